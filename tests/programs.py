@@ -1,0 +1,41 @@
+"""What the two programs write, and a way to run one of them."""
+
+import os
+import selectors
+import signal
+import subprocess
+
+# The one record each program writes, with its newline.
+RECORDS = {
+    "listpi": b" Valor de PI:   3.14159265\n",
+    "fixedpi": b"Valor de PI: 3.141592653589793115997963468544185162\n",
+}
+
+# How the library ends a run that hit an I/O failure or a fatal signal.
+ABORTED = -signal.SIGABRT
+
+# Generous bound on a run that should end by itself; only hit on a hang.
+TIMEOUT = 30
+
+
+def run(path, stdin=b"", args=(), **kwargs):
+    """Run a program to its end with the given bytes on standard input."""
+    return subprocess.run([path, *args], input=stdin, capture_output=True,
+                          timeout=TIMEOUT, check=False, **kwargs)
+
+
+def first_line(data):
+    return data.split(b"\n", 1)[0]
+
+
+def read_exactly(stream, size):
+    """Read size bytes from a pipe, failing if they do not come in time."""
+    data = b""
+    with selectors.DefaultSelector() as selector:
+        selector.register(stream, selectors.EVENT_READ)
+        while len(data) < size:
+            assert selector.select(TIMEOUT), f"only {data!r} arrived"
+            chunk = os.read(stream.fileno(), size - len(data))
+            assert chunk, f"output ended after {data!r}"
+            data += chunk
+    return data

@@ -1,0 +1,46 @@
+"""Signals that reach a program while it waits for its value."""
+
+import signal
+import subprocess
+
+import pytest
+
+from programs import ABORTED, TIMEOUT, read_exactly
+
+# signal: (what the library writes on standard error, how the run ends)
+SIGNALS = {
+    signal.SIGINT: (b"Interrupt\n", 1),
+    signal.SIGTERM: (b"Killed\n", 1),
+    signal.SIGFPE: (b"Floating Exception\n", ABORTED),
+    signal.SIGABRT: (b"IOT Trap\n", ABORTED),
+}
+
+
+def start_waiting(path, record, **kwargs):
+    """Start a program and return once it waits: its record has arrived."""
+    child = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, **kwargs)
+    assert read_exactly(child.stdout, len(record)) == record
+    return child
+
+
+@pytest.mark.parametrize("signum", SIGNALS, ids=lambda s: signal.Signals(s).name)
+def test_signal_while_waiting(program, signum):
+    _, path, record = program
+    report, status = SIGNALS[signum]
+    with start_waiting(path, record) as child:
+        child.send_signal(signum)
+        out, err = child.communicate(timeout=TIMEOUT)
+    assert (child.returncode, out, err) == (status, b"", report)
+
+
+def ignore_interrupts():
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+
+
+def test_interrupt_ignored_at_start_stays_ignored(program):
+    _, path, record = program
+    with start_waiting(path, record, preexec_fn=ignore_interrupts) as child:
+        child.send_signal(signal.SIGINT)  # discarded at once: it is ignored
+        out, err = child.communicate(b"1\n", timeout=TIMEOUT)
+    assert (child.returncode, out, err) == (0, b"", b"")
