@@ -1,28 +1,79 @@
 import os
+import shlex
+import shutil
 
+import hypothesis
 import pytest
 
 from programs import RECORDS
+
+# Each example runs a fresh process, so no fixture carries state between them.
+_common = {"deadline": None,
+           "suppress_health_check": [hypothesis.HealthCheck.function_scoped_fixture]}
+hypothesis.settings.register_profile(
+    "ci", derandomize=True, database=None, max_examples=400, **_common)
+hypothesis.settings.register_profile("dev", max_examples=200, **_common)
+hypothesis.settings.load_profile("ci" if os.environ.get("CI") else "dev")
 
 
 def pytest_addoption(parser):
     for name in RECORDS:
         parser.addoption(f"--{name}", metavar="PATH", help=f"the built {name}")
+    parser.addoption(
+        "--wrapper", default="", metavar="COMMAND",
+        help="run each program under this command, e.g. valgrind; "
+             "{log_dir} in it stands for the --log-dir")
+    parser.addoption(
+        "--log-dir", metavar="DIR",
+        help="where sanitizers and the wrapper write their reports; "
+             "any report there fails the test that caused it")
 
 
 @pytest.fixture(scope="session")
-def paths(request):
+def log_dir(request):
+    path = request.config.getoption("log_dir")
+    if not path:
+        return None
+    path = os.path.abspath(path)
+    shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+    # Sanitizer reports go to files, apart from what the library writes.
+    for tool in ("ASAN", "UBSAN"):
+        os.environ[f"{tool}_OPTIONS"] = f"log_path={path}/{tool.lower()}:print_stacktrace=1"
+    return path
+
+
+@pytest.fixture(autouse=True)
+def no_tool_reports(log_dir):
+    yield
+    if log_dir is None:
+        return
+    reports = []
+    for name in sorted(os.listdir(log_dir)):
+        file = os.path.join(log_dir, name)
+        with open(file, encoding="utf-8", errors="replace") as report:
+            text = report.read()
+        os.remove(file)
+        if text.strip():
+            reports.append(f"--- {name}\n{text}")
+    assert not reports, "tool reports:\n" + "\n".join(reports)
+
+
+@pytest.fixture(scope="session")
+def commands(request, log_dir):
+    """The command line that runs each program."""
+    wrapper = request.config.getoption("wrapper").format(log_dir=log_dir)
     found = {}
     for name in RECORDS:
         path = request.config.getoption(name)
         if not path or not os.access(path, os.X_OK):
             pytest.exit(f"--{name} must name the built program (got {path!r})", 2)
-        found[name] = os.path.abspath(path)
+        found[name] = [*shlex.split(wrapper), os.path.abspath(path)]
     return found
 
 
 @pytest.fixture(params=sorted(RECORDS))
-def program(request, paths):
-    """Each program in turn: its name, path and record."""
+def program(request, commands):
+    """Each program in turn: its name, command line and record."""
     name = request.param
-    return name, paths[name], RECORDS[name]
+    return name, commands[name], RECORDS[name]

@@ -18,9 +18,9 @@ ABORTED = -signal.SIGABRT
 TIMEOUT = 30
 
 
-def run(path, stdin=b"", args=(), **kwargs):
+def run(command, stdin=b"", args=(), **kwargs):
     """Run a program to its end with the given bytes on standard input."""
-    return subprocess.run([path, *args], input=stdin, capture_output=True,
+    return subprocess.run([*command, *args], input=stdin, capture_output=True,
                           timeout=TIMEOUT, check=False, **kwargs)
 
 

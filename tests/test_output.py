@@ -9,8 +9,8 @@ from programs import ABORTED, TIMEOUT, first_line, read_exactly
 
 
 def test_record_reaches_a_pipe_before_any_input(program):
-    _, path, record = program
-    with subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    _, command, record = program
+    with subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE) as child:
         assert read_exactly(child.stdout, len(record)) == record
         assert child.poll() is None, "ended before it was given a value"
@@ -27,8 +27,8 @@ def full_device():
 
 
 def test_full_device_gets_the_write_end_report(program, full_device):
-    _, path, _ = program
-    result = subprocess.run([path], input=b"1\n", stdout=full_device,
+    _, command, _ = program
+    result = subprocess.run(command, input=b"1\n", stdout=full_device,
                             stderr=subprocess.PIPE, timeout=TIMEOUT, check=False)
     assert result.returncode == ABORTED
     assert first_line(result.stderr) == b"write end: No space left on device"
@@ -37,9 +37,9 @@ def test_full_device_gets_the_write_end_report(program, full_device):
 
 
 def test_closed_output_gets_the_write_end_report(program):
-    _, path, _ = program
+    _, command, _ = program
     # Close descriptor 1 in the child only, just before it starts.
-    result = subprocess.run([path], input=b"1\n", stderr=subprocess.PIPE,
+    result = subprocess.run(command, input=b"1\n", stderr=subprocess.PIPE,
                             preexec_fn=lambda: os.close(1), timeout=TIMEOUT,
                             check=False)
     assert result.returncode == ABORTED

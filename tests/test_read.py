@@ -33,15 +33,15 @@ REJECTED = {
 
 @pytest.mark.parametrize("stdin", ACCEPTED.values(), ids=ACCEPTED.keys())
 def test_a_value_ends_the_wait(program, stdin):
-    _, path, record = program
-    result = run(path, stdin)
+    _, command, record = program
+    result = run(command, stdin)
     assert (result.returncode, result.stdout, result.stderr) == (0, record, b"")
 
 
 @pytest.mark.parametrize("stdin, report", REJECTED.values(), ids=REJECTED.keys())
 def test_unreadable_input_gets_the_library_report(program, stdin, report):
-    _, path, record = program
-    result = run(path, stdin)
+    _, command, record = program
+    result = run(command, stdin)
     assert result.returncode == ABORTED
     assert result.stdout == record
     assert first_line(result.stderr) == report
@@ -51,7 +51,7 @@ def test_unreadable_input_gets_the_library_report(program, stdin, report):
 
 @pytest.mark.parametrize("args", [["1"], ["-h"], ["--help"], ["a", "b", "c"], [""]])
 def test_arguments_change_nothing(program, args):
-    _, path, record = program
-    assert run(path, b"abc\n", args).stderr == run(path, b"abc\n").stderr
-    result = run(path, b"1\n", args)
+    _, command, record = program
+    assert run(command, b"abc\n", args).stderr == run(command, b"abc\n").stderr
+    result = run(command, b"1\n", args)
     assert (result.returncode, result.stdout, result.stderr) == (0, record, b"")

@@ -5,23 +5,23 @@ import math
 from programs import run
 
 
-def record_of(paths, name):
-    result = run(paths[name], b"1\n")
+def record_of(commands, name):
+    result = run(commands[name], b"1\n")
     assert (result.returncode, result.stderr) == (0, b"")
     assert result.stdout.endswith(b"\n") and result.stdout.count(b"\n") == 1
     return result.stdout[:-1].decode("ascii")
 
 
-def test_listpi_lays_out_label_and_value_as_list_items(paths):
-    line = record_of(paths, "listpi")
+def test_listpi_lays_out_label_and_value_as_list_items(commands):
+    line = record_of(commands, "listpi")
     assert line[0] == " "                    # opens the record
     assert line[1:14] == "Valor de PI: "     # the label, no delimiters
     assert line[14:16] == "  "               # item separator and sign position
     assert line[16:] == "3.14159265"         # 9 significant digits
 
 
-def test_fixedpi_fills_a_38_column_field_right_after_the_label(paths):
-    line = record_of(paths, "fixedpi")
+def test_fixedpi_fills_a_38_column_field_right_after_the_label(commands):
+    line = record_of(commands, "fixedpi")
     assert len(line) == 51
     assert line[:13] == "Valor de PI: "
     field = line[13:]

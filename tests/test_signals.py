@@ -16,9 +16,9 @@ SIGNALS = {
 }
 
 
-def start_waiting(path, record, **kwargs):
+def start_waiting(command, record, **kwargs):
     """Start a program and return once it waits: its record has arrived."""
-    child = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    child = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, **kwargs)
     assert read_exactly(child.stdout, len(record)) == record
     return child
@@ -26,9 +26,9 @@ def start_waiting(path, record, **kwargs):
 
 @pytest.mark.parametrize("signum", SIGNALS, ids=lambda s: signal.Signals(s).name)
 def test_signal_while_waiting(program, signum):
-    _, path, record = program
+    _, command, record = program
     report, status = SIGNALS[signum]
-    with start_waiting(path, record) as child:
+    with start_waiting(command, record) as child:
         child.send_signal(signum)
         out, err = child.communicate(timeout=TIMEOUT)
     assert (child.returncode, out, err) == (status, b"", report)
@@ -39,8 +39,8 @@ def ignore_interrupts():
 
 
 def test_interrupt_ignored_at_start_stays_ignored(program):
-    _, path, record = program
-    with start_waiting(path, record, preexec_fn=ignore_interrupts) as child:
+    _, command, record = program
+    with start_waiting(command, record, preexec_fn=ignore_interrupts) as child:
         child.send_signal(signal.SIGINT)  # discarded at once: it is ignored
         out, err = child.communicate(b"1\n", timeout=TIMEOUT)
     assert (child.returncode, out, err) == (0, b"", b"")

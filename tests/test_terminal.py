@@ -16,8 +16,8 @@ def terminal(program):
     children = []
 
     def start(**kwargs):
-        _, path, record = program
-        child = pexpect.spawn(path, timeout=TIMEOUT, **kwargs)
+        _, command, record = program
+        child = pexpect.spawn(command[0], command[1:], timeout=TIMEOUT, **kwargs)
         children.append(child)
         shown = record.replace(b"\n", b"\r\n")  # the terminal's line ends
         child.expect_exact(shown)

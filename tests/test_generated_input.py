@@ -1,0 +1,53 @@
+"""Generated standard input: whatever it holds, the run ends in a defined way."""
+
+import re
+
+from hypothesis import given, strategies as st
+
+from programs import ABORTED, run
+
+# The list-input reports of the library: end of file, or a place (such as
+# "invalid number" or "exponent field") and the one message for bad input.
+LIST_INPUT_REPORT = re.compile(rb"list in: end of file|[a-z ]+: incomprehensible list input")
+
+digits = st.from_regex(rb"\A[0-9]{1,25}\Z")
+sign = st.sampled_from([b"", b"+", b"-"])
+# The library takes exponents below 100000000; larger ones get its
+# "exponent field" report.
+exponent_digits = st.from_regex(rb"\A[0-9]{1,8}\Z")
+exponent = st.tuples(st.sampled_from([b"e", b"E", b"d", b"D", b""]), sign, exponent_digits).map(
+    lambda parts: parts[0] + parts[1] + parts[2] if parts[0] or parts[1] else b"")
+mantissa = st.one_of(
+    digits,
+    st.tuples(digits, st.just(b"."), st.one_of(st.just(b""), digits)).map(b"".join),
+    st.tuples(st.just(b"."), digits).map(b"".join))
+numbers = st.tuples(sign, mantissa, exponent).map(b"".join)
+
+pieces = st.one_of(
+    numbers,
+    st.sampled_from([b",", b"/", b" ", b"\t", b"\n", b"\r", b"\r\n", b"*"]),
+    st.from_regex(rb"\A[a-zA-Z]{1,8}\Z"),
+    st.integers(1, 5000).map(lambda n: b" " * n),   # long blank runs
+    st.binary(max_size=8),                          # anything at all
+)
+inputs = st.lists(pieces, max_size=12).map(b"".join)
+
+
+@given(stdin=inputs)
+def test_any_input_ends_with_status_0_or_a_list_input_report(program, stdin):
+    _, command, record = program
+    result = run(command, stdin)
+    assert result.stdout == record
+    if result.returncode == 0:
+        assert result.stderr == b""
+    else:
+        assert result.returncode == ABORTED, f"ended with {result.returncode}"
+        first_line = result.stderr.split(b"\n", 1)[0]
+        assert LIST_INPUT_REPORT.fullmatch(first_line), result.stderr
+
+
+@given(number=numbers, rest=st.binary(max_size=20).filter(lambda b: b"\n" not in b))
+def test_a_number_and_a_blank_end_the_wait_whatever_follows(program, number, rest):
+    _, command, record = program
+    result = run(command, number + b" " + rest + b"\n")
+    assert (result.returncode, result.stdout, result.stderr) == (0, record, b"")
