@@ -1,5 +1,4 @@
 import os
-import shlex
 import shutil
 
 import hypothesis
@@ -20,13 +19,16 @@ def pytest_addoption(parser):
     for name in RECORDS:
         parser.addoption(f"--{name}", metavar="PATH", help=f"the built {name}")
     parser.addoption(
-        "--wrapper", default="", metavar="COMMAND",
-        help="run each program under this command, e.g. valgrind; "
-             "{log_dir} in it stands for the --log-dir")
+        "--valgrind", metavar="PATH",
+        help="run each program under this valgrind's memcheck; "
+             "its reports go to the --log-dir")
     parser.addoption(
         "--log-dir", metavar="DIR",
-        help="where sanitizers and the wrapper write their reports; "
+        help="where sanitizers and valgrind write their reports; "
              "any report there fails the test that caused it")
+    parser.addoption(
+        "--compile-commands", metavar="FILE",
+        help="the build's compile_commands.json, for the hardening checks")
 
 
 @pytest.fixture(scope="session")
@@ -62,13 +64,20 @@ def no_tool_reports(log_dir):
 @pytest.fixture(scope="session")
 def commands(request, log_dir):
     """The command line that runs each program."""
-    wrapper = request.config.getoption("wrapper").format(log_dir=log_dir)
+    wrapper = []
+    valgrind = request.config.getoption("valgrind")
+    if valgrind:
+        if log_dir is None:
+            pytest.exit("--valgrind needs a --log-dir for its reports", 2)
+        wrapper = [valgrind, "--quiet", "--leak-check=full",
+                   "--errors-for-leak-kinds=definite",
+                   f"--log-file={log_dir}/valgrind.%p"]
     found = {}
     for name in RECORDS:
         path = request.config.getoption(name)
         if not path or not os.access(path, os.X_OK):
             pytest.exit(f"--{name} must name the built program (got {path!r})", 2)
-        found[name] = [*shlex.split(wrapper), os.path.abspath(path)]
+        found[name] = [*wrapper, os.path.abspath(path)]
     return found
 
 

@@ -1,0 +1,52 @@
+"""The executables keep the hardening that the build asks for."""
+
+import json
+import re
+import subprocess
+
+import pytest
+
+from programs import RECORDS
+
+
+def readelf(*args):
+    return subprocess.run(["readelf", "--wide", *args], capture_output=True,
+                          text=True, check=True).stdout
+
+
+@pytest.fixture(params=sorted(RECORDS))
+def executable(request, commands):
+    return commands[request.param][-1]
+
+
+def test_position_independent(executable):
+    assert re.search(r"Type:\s+DYN", readelf("--file-header", executable))
+    assert re.search(r"FLAGS_1\).*\bPIE\b", readelf("--dynamic", executable))
+
+
+def test_full_relro(executable):
+    assert "GNU_RELRO" in readelf("--program-headers", executable)
+    assert re.search(r"\(FLAGS\).*\bBIND_NOW\b|\(FLAGS_1\).*\bNOW\b",
+                     readelf("--dynamic", executable))
+
+
+def test_our_code_built_with_stack_protector_and_cet(executable):
+    # Debian's C start files carry no CET property, so the linker marks no
+    # executable as CET-ready: what the build can guarantee is that all of
+    # our own code is compiled for it.
+    switches = readelf("--string-dump=.GCC.command.line", executable)
+    assert "-fstack-protector-strong" in switches
+    assert "-fcf-protection=full" in switches
+
+
+def test_sources_fortified(request):
+    # Nothing in our code calls a checked function, so the executables cannot
+    # show this: read it from the compile commands.
+    path = request.config.getoption("compile_commands")
+    if not path:
+        pytest.skip("no --compile-commands given")
+    with open(path, encoding="utf-8") as file:
+        entries = [e for e in json.load(file) if "/tests/" not in e["file"]]
+    assert entries
+    for entry in entries:
+        assert "-D_FORTIFY_SOURCE=2" in entry["command"], entry["file"]
