@@ -116,8 +116,9 @@ void MAIN__(); // NOLINT(bugprone-reserved-identifier)
 inline void flush_output()
 {
     errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
         f__fatal(errno != 0 ? errno : EIO, "write end");
+    }
 }
 
 } // namespace f2c

@@ -39,9 +39,12 @@ def log_dir(request):
     path = os.path.abspath(path)
     shutil.rmtree(path, ignore_errors=True)
     os.makedirs(path)
-    # Sanitizer reports go to files, apart from what the library writes.
-    for tool in ("ASAN", "UBSAN"):
-        os.environ[f"{tool}_OPTIONS"] = f"log_path={path}/{tool.lower()}:print_stacktrace=1"
+    # AddressSanitizer reports go to files, apart from what the library
+    # writes. UndefinedBehaviorSanitizer ignores log_path when built in with
+    # it: its "runtime error:" report and exit status 1 come on standard error,
+    # which every test checks.
+    os.environ["ASAN_OPTIONS"] = f"log_path={path}/asan"
+    os.environ["UBSAN_OPTIONS"] = "print_stacktrace=1"
     return path
 
 
