@@ -105,8 +105,19 @@ integer e_wsfe();
 // message for errno_value, the unit and the transfer; then an abort.
 [[noreturn]] void f__fatal(int errno_value, const char *place); // NOLINT(bugprone-reserved-identifier)
 
-// The program's main routine, called once by libf2c's main().
+// The program's main routine, called once by the process entry.
 void MAIN__(); // NOLINT(bugprone-reserved-identifier)
+
+// What the process entry starts the library with, where a program brings its
+// own entry: the arguments as main() got them, the connection of units 0, 5
+// and 6, the exit-time routine that closes every unit, and the library's end
+// after a signal (writes the text, runs f_exit, then aborts when kill is not
+// 0, else exits with status 1).
+extern int xargc;    // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+extern char **xargv; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+void f_init();
+void f_exit();
+[[noreturn]] void sig_die(const char *text, int kill);
 
 } // extern "C"
 

@@ -29,6 +29,16 @@ def pytest_addoption(parser):
     parser.addoption(
         "--compile-commands", metavar="FILE",
         help="the build's compile_commands.json, for the hardening checks")
+    parser.addoption("--linkage", choices=["shared", "static", "static-pie"],
+                     help="how the build links libf2c, for the linkage checks")
+    parser.addoption("--entry", choices=["libf2c", "own"],
+                     help="which main() the build uses, for the linkage checks")
+    parser.addoption("--build-dir", metavar="DIR", help="the build to install, for the install test")
+    parser.addoption("--cmake", metavar="PATH", default="cmake", help="the cmake that installs it")
+    parser.addoption("--cpack-config", metavar="FILE",
+                     help="the build's CPackConfig.cmake, for the package test")
+    parser.addoption("--cpack", metavar="PATH", default="cpack", help="the cpack that packs it")
+    parser.addoption("--lintian", metavar="PATH", default="lintian", help="the lintian to run on it")
 
 
 @pytest.fixture(scope="session")

@@ -5,6 +5,8 @@ import selectors
 import signal
 import subprocess
 
+import pytest
+
 # The one record each program writes, with its newline.
 RECORDS = {
     "listpi": b" Valor de PI:   3.14159265\n",
@@ -22,6 +24,14 @@ def run(command, stdin=b"", args=(), **kwargs):
     """Run a program to its end with the given bytes on standard input."""
     return subprocess.run([*command, *args], input=stdin, capture_output=True,
                           timeout=TIMEOUT, check=False, **kwargs)
+
+
+def required_option(request, name):
+    """The value of a command-line option that a test cannot do without."""
+    value = request.config.getoption(name)
+    if not value:
+        pytest.exit(f"this test needs --{name.replace('_', '-')}", 2)
+    return value
 
 
 def first_line(data):

@@ -13,6 +13,9 @@ SIGNALS = {
     signal.SIGTERM: (b"Killed\n", 1),
     signal.SIGFPE: (b"Floating Exception\n", ABORTED),
     signal.SIGABRT: (b"IOT Trap\n", ABORTED),
+    signal.SIGQUIT: (b"Quit signal\n", ABORTED),
+    signal.SIGTRAP: (b"Trace trap\n", ABORTED),
+    signal.SIGHUP: (b"", -signal.SIGHUP),  # not the library's: the default action
 }
 
 
@@ -34,13 +37,12 @@ def test_signal_while_waiting(program, signum):
     assert (child.returncode, out, err) == (status, b"", report)
 
 
-def ignore_interrupts():
-    signal.signal(signal.SIGINT, signal.SIG_IGN)
-
-
-def test_interrupt_ignored_at_start_stays_ignored(program):
+@pytest.mark.parametrize("signum", [signal.SIGINT, signal.SIGQUIT],
+                         ids=lambda s: signal.Signals(s).name)
+def test_signal_ignored_at_start_stays_ignored(program, signum):
     _, command, record = program
-    with start_waiting(command, record, preexec_fn=ignore_interrupts) as child:
-        child.send_signal(signal.SIGINT)  # discarded at once: it is ignored
+    with start_waiting(command, record,
+                       preexec_fn=lambda: signal.signal(signum, signal.SIG_IGN)) as child:
+        child.send_signal(signum)  # discarded at once: it is ignored
         out, err = child.communicate(b"1\n", timeout=TIMEOUT)
     assert (child.returncode, out, err) == (0, b"", b"")

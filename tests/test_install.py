@@ -1,0 +1,39 @@
+"""What cmake --install puts in a prefix: the programs, runnable from there,
+and their manual page."""
+
+import gzip
+import os
+import subprocess
+
+import pytest
+
+from programs import RECORDS, required_option, run
+
+
+@pytest.fixture(scope="module")
+def prefix(request, tmp_path_factory):
+    build_dir = required_option(request, "build_dir")
+    cmake = request.config.getoption("cmake")
+    path = tmp_path_factory.mktemp("prefix")
+    subprocess.run([cmake, "--install", build_dir, "--prefix", path],
+                   check=True, capture_output=True)
+    return path
+
+
+@pytest.mark.parametrize("name", sorted(RECORDS))
+def test_installed_program_runs_from_the_prefix(prefix, name):
+    program = prefix / "bin" / name
+    result = run([program], b"1\n")
+    assert (result.returncode, result.stdout, result.stderr) == (0, RECORDS[name], b"")
+    dynamic = subprocess.run(["readelf", "-d", program], capture_output=True, text=True,
+                             check=True).stdout
+    assert "RUNPATH" not in dynamic and "RPATH" not in dynamic
+
+
+def test_one_manual_page_serves_both_programs(prefix):
+    pages = prefix / "share" / "man" / "man1"
+    assert os.readlink(pages / "fixedpi.1.gz") == "listpi.1.gz"
+    with gzip.open(pages / "listpi.1.gz", "rt", encoding="utf-8") as page:
+        text = page.read()
+    assert text.startswith(".TH LISTPI 1 ")
+    assert "listpi, fixedpi \\- " in text

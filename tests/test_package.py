@@ -1,0 +1,76 @@
+"""The Debian package: what it holds, what it depends on, and that dpkg
+installs it and its programs run."""
+
+import re
+import subprocess
+
+import pytest
+
+from programs import RECORDS, required_option, run
+
+
+def output(*command):
+    return subprocess.run(command, capture_output=True, text=True, check=True).stdout
+
+
+@pytest.fixture(scope="module")
+def package(request, tmp_path_factory):
+    """The package that cpack builds from the build under test."""
+    config = required_option(request, "cpack_config")
+    directory = tmp_path_factory.mktemp("package")
+    subprocess.run([request.config.getoption("cpack"), "--config", config, "-B", directory],
+                   check=True, capture_output=True)
+    [deb] = directory.glob("*.deb")
+    return deb
+
+
+@pytest.fixture(scope="module")
+def root(package, tmp_path_factory):
+    """A throwaway root with an empty dpkg database, the package installed."""
+    path = tmp_path_factory.mktemp("root")
+    (path / "var/lib/dpkg/info").mkdir(parents=True)
+    (path / "var/lib/dpkg/updates").mkdir()
+    (path / "var/lib/dpkg/status").touch()
+    # Its dependencies are those of this machine, not of the empty root.
+    subprocess.run(["dpkg", f"--root={path}", "--force-depends", "--force-not-root",
+                    "--force-script-chrootless", "--install", package],
+                   check=True, capture_output=True)
+    return path
+
+
+def test_lintian_finds_no_error_or_warning(request, package):
+    lintian = request.config.getoption("lintian")
+    result = subprocess.run([lintian, "--fail-on", "error,warning", package],
+                            capture_output=True, text=True, check=False)
+    assert result.returncode == 0, result.stdout + result.stderr
+
+
+def test_package_installs_programs_manual_and_copyright(root):
+    files = set(output("dpkg", f"--root={root}", "--listfiles", "valorpi").split())
+    assert {"/usr/bin/listpi", "/usr/bin/fixedpi",
+            "/usr/share/man/man1/listpi.1.gz", "/usr/share/man/man1/fixedpi.1.gz",
+            "/usr/share/doc/valorpi/copyright",
+            "/usr/share/doc/valorpi/changelog.gz"} <= files
+
+
+@pytest.mark.parametrize("name", sorted(RECORDS))
+def test_installed_program_runs(root, name):
+    result = run([root / "usr/bin" / name], b"1\n")
+    assert (result.returncode, result.stdout, result.stderr) == (0, RECORDS[name], b"")
+
+
+def owning_package(soname):
+    """The installed package that ships a shared library, by its soname."""
+    line = output("dpkg-query", "--search", f"*/{soname}").splitlines()[0]
+    return line.split(":", 1)[0]
+
+
+def test_depends_on_exactly_the_packages_of_the_libraries_linked(package, root):
+    needed = set()
+    for name in RECORDS:
+        dynamic = output("readelf", "--dynamic", str(root / "usr/bin" / name))
+        needed |= set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic))
+    depends = output("dpkg-deb", "--field", package, "Depends")
+    named = {re.match(r"\s*([a-z0-9.+-]+)", item).group(1) for item in depends.split(",")}
+    assert named == {owning_package(soname) for soname in needed}
+    assert all("(>=" in item for item in depends.split(",")), depends
