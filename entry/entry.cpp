@@ -28,11 +28,14 @@ extern "C" void on_quit(int /*signal*/) { f2c::sig_die("Quit signal", 1); }
 extern "C" void on_trap(int /*signal*/) { f2c::sig_die("Trace trap", 1); }
 #endif
 
-// Installs handler for signal, unless the signal was ignored at start.
-void unless_ignored(int signal, void (*handler)(int))
+enum class if_ignored { replace, keep };
+
+// Puts handler in place for signal. std::signal fails only for a signal
+// number that does not exist, and these all do.
+void install(int signal, void (*handler)(int), if_ignored ignored = if_ignored::replace)
 {
-    if (std::signal(signal, handler) == SIG_IGN) {
-        std::signal(signal, SIG_IGN);
+    if (std::signal(signal, handler) == SIG_IGN && ignored == if_ignored::keep) {
+        static_cast<void>(std::signal(signal, SIG_IGN));
     }
 }
 
@@ -43,20 +46,20 @@ int main(int argc, char *argv[])
     f2c::xargc = argc;
     f2c::xargv = argv;
 
-    std::signal(SIGFPE, on_floating_point);
-    std::signal(SIGABRT, on_abort);
+    install(SIGFPE, on_floating_point);
+    install(SIGABRT, on_abort);
 #ifdef SIGQUIT
-    unless_ignored(SIGQUIT, on_quit);
+    install(SIGQUIT, on_quit, if_ignored::keep);
 #endif
-    unless_ignored(SIGINT, on_interrupt);
-    std::signal(SIGTERM, on_termination);
+    install(SIGINT, on_interrupt, if_ignored::keep);
+    install(SIGTERM, on_termination);
 #ifdef SIGTRAP
-    std::signal(SIGTRAP, on_trap);
+    install(SIGTRAP, on_trap);
 #endif
 
     f2c::f_init();
     if (std::atexit(f2c::f_exit) != 0) {
-        std::fputs("cannot register the exit-time routine\n", stderr);
+        static_cast<void>(std::fputs("cannot register the exit-time routine\n", stderr));
         return EXIT_FAILURE;
     }
 
