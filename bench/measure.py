@@ -1,0 +1,220 @@
+"""Measure listpi and fixedpi in each build mode against the C reference
+program: instructions per run (callgrind), wall time per run (hyperfine),
+peak resident memory, executable size; then the cost of blanks before the
+value. Prints the tables, checks the targets, and exits 1 if one is missed.
+
+Run through bench/run, which builds what is measured.
+"""
+
+import argparse
+import datetime
+import json
+import os
+import platform
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+PROGRAMS = ("listpi", "fixedpi")
+# Build mode: the preset it is built with.
+MODES = {"default": "default", "shared libf2c": "shared", "static-pie": "static-pie"}
+# The C program's build that every ratio is taken against.
+BASE = ("reference", "default")
+# Every run gets the same small environment, so that instruction counts
+# repeat from run to run.
+ENVIRONMENT = {"PATH": "/usr/bin:/bin", "LC_ALL": "C"}
+SCALING_MB = (10, 50, 100)
+# Targets: instructions per run relative to the C program's default build.
+TARGETS = {"default": 1.25, "static-pie": 0.55}
+
+
+def executable(build_root, preset, name):
+    sub = "bench" if name == "reference" else name
+    return os.path.join(build_root, preset, sub, name)
+
+
+def instructions(path, stdin_path):
+    with open(stdin_path, "rb") as stdin:
+        result = subprocess.run(
+            ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", path],
+            stdin=stdin, capture_output=True, env=ENVIRONMENT, check=True)
+    match = re.search(rb"Collected : (\d+)", result.stderr)
+    if not match:
+        sys.exit(f"callgrind gave no count for {path}:\n{result.stderr.decode()}")
+    return int(match.group(1))
+
+
+def peak_memory(path, megabytes=0):
+    """Peak resident memory (VmHWM) of a run, in KiB, taken once the program
+    has written its record and read the given megabytes of blanks, just
+    before it gets its value. (The rusage of a child would also count the
+    memory of the process that started it, up to its exec.)"""
+    child = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             env=ENVIRONMENT)
+    child.stdout.readline()
+    block = b" " * (1 << 20)
+    for _ in range(megabytes):
+        child.stdin.write(block)
+    child.stdin.flush()
+    # A pipe holds at most 64 KiB: once the write is done, the program has
+    # read all but the last of it. Let it drain before sampling.
+    time.sleep(0.05)
+    with open(f"/proc/{child.pid}/status", encoding="ascii") as status:
+        peak = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+    child.communicate(b"1\n")
+    if child.returncode != 0:
+        sys.exit(f"{path} ended with {child.returncode}")
+    return peak
+
+
+def wall_times(paths, stdin_path, runs):
+    """Mean and standard deviation of the wall time per run, in ms."""
+    with tempfile.NamedTemporaryFile(suffix=".json") as export:
+        command = ["hyperfine", "--style=none", "--warmup=10", f"--runs={runs}",
+                   f"--export-json={export.name}"]
+        command += [f"{path} < {stdin_path} > /dev/null" for path in paths]
+        # hyperfine warns that runs this short are near its resolution of
+        # the shell's start-up, which it subtracts: shown only on failure.
+        result = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                                env=ENVIRONMENT, check=False)
+        if result.returncode != 0:
+            sys.exit(result.stderr.decode())
+        results = json.load(export)["results"]
+    return [(r["mean"] * 1000, r["stddev"] * 1000) for r in results]
+
+
+def blanks_then_one(directory, megabytes):
+    path = os.path.join(directory, f"blanks-{megabytes}MB")
+    with open(path, "wb") as file:
+        block = b" " * (1 << 20)
+        for _ in range(megabytes):
+            file.write(block)
+        file.write(b"1\n")
+    return path
+
+
+def best_times(paths, stdin_path, repeats=5):
+    """The shortest of a few runs of each program, in seconds. The programs
+    take turns, after one run each to warm up, so that a slow spell of the
+    machine does not fall on one of them only."""
+    best = [None] * len(paths)
+    for round_ in range(repeats + 1):
+        for i, path in enumerate(paths):
+            with open(stdin_path, "rb") as stdin:
+                start = time.perf_counter()
+                subprocess.run([path], stdin=stdin, stdout=subprocess.DEVNULL,
+                               env=ENVIRONMENT, check=True)
+                elapsed = time.perf_counter() - start
+            if round_ > 0:
+                best[i] = elapsed if best[i] is None else min(best[i], elapsed)
+    return best
+
+
+def table(header, rows):
+    lines = ["| " + " | ".join(header) + " |",
+             "|" + "|".join("---:" if i else "---" for i in range(len(header))) + "|"]
+    lines += ["| " + " | ".join(row) + " |" for row in rows]
+    return "\n".join(lines)
+
+
+def ratio(value, base):
+    return f"{value / base:.2f}×"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build-root", default="build")
+    parser.add_argument("--runs", type=int, default=200, help="hyperfine runs per command")
+    parser.add_argument("--markdown", metavar="FILE", help="also write the report here")
+    args = parser.parse_args()
+
+    subjects = [(name, mode) for mode in MODES for name in PROGRAMS]
+    subjects += [("reference", "default"), ("reference", "static-pie")]
+    paths = {s: executable(args.build_root, MODES[s[1]], s[0]) for s in subjects}
+    for path in paths.values():
+        if not os.access(path, os.X_OK):
+            sys.exit(f"{path} is missing: run bench/run, which builds it")
+
+    with tempfile.TemporaryDirectory() as directory:
+        one = os.path.join(directory, "one")
+        with open(one, "wb") as file:
+            file.write(b"1\n")
+
+        counts = {s: instructions(paths[s], one) for s in subjects}
+        times = dict(zip(subjects, wall_times([paths[s] for s in subjects], one, args.runs)))
+        memory = {s: statistics.median(peak_memory(paths[s]) for _ in range(5))
+                  for s in subjects}
+        sizes = {s: os.path.getsize(paths[s]) for s in subjects}
+
+        scaling = {}
+        for megabytes in SCALING_MB:
+            blanks = blanks_then_one(directory, megabytes)
+            names = (*PROGRAMS, "reference")
+            seconds = best_times([paths[(name, "default")] for name in names], blanks)
+            for name, elapsed in zip(names, seconds):
+                scaling[(name, megabytes)] = (elapsed * 1000 / megabytes,
+                                              peak_memory(paths[(name, "default")], megabytes))
+            os.remove(blanks)
+
+    base = BASE
+    rows = []
+    for s in subjects:
+        name, mode = s
+        label = "C reference" if name == "reference" else name
+        mean, stddev = times[s]
+        rows.append([label, mode,
+                     f"{counts[s]:,}", ratio(counts[s], counts[base]),
+                     f"{mean:.2f} ± {stddev:.2f}", ratio(mean, times[base][0]),
+                     f"{memory[s]:,.0f}", ratio(memory[s], memory[base]),
+                     f"{sizes[s]:,}", ratio(sizes[s], sizes[base])])
+    per_run = table(["program", "build", "instructions", "×C", "wall ms", "×C",
+                     "peak KiB", "×C", "size bytes", "×C"], rows)
+
+    rows = []
+    linear, flat = True, True
+    for name in (*PROGRAMS, "reference"):
+        label = "C reference" if name == "reference" else name
+        per_mb = [scaling[(name, mb)][0] for mb in SCALING_MB]
+        peaks = [scaling[(name, mb)][1] for mb in SCALING_MB]
+        # Linear: the cost of a megabyte does not depend on how many came before.
+        linear &= max(per_mb) <= 1.5 * min(per_mb)
+        # Flat: 90 MB more input costs no more than half a MiB more memory.
+        flat &= peaks[-1] - peaks[0] <= 512
+        rows.append([label] + [f"{t:.2f}" for t in per_mb] + [f"{p:,}" for p in peaks])
+    scale = table(["program (default build)"] + [f"ms/MB at {mb} MB" for mb in SCALING_MB]
+                  + [f"peak KiB at {mb} MB" for mb in SCALING_MB], rows)
+
+    verdicts = []
+    missed = False
+    for mode, limit in TARGETS.items():
+        for name in PROGRAMS:
+            value = counts[(name, mode)] / counts[base]
+            met = value <= limit
+            missed |= not met
+            verdicts.append(f"- {name}, {mode} build: {value:.2f}× the C program's "
+                            f"instructions (target at most {limit:.2f}×): "
+                            f"{'met' if met else 'MISSED'}")
+    verdicts.append(f"- blanks before the value: cost {'linear' if linear else 'NOT linear'}, "
+                    f"memory {'flat' if flat else 'NOT flat'}")
+    missed |= not (linear and flat)
+
+    machine = (f"{datetime.date.today().isoformat()}, {platform.machine()}, "
+               f"{os.cpu_count()} cores, {platform.platform()}")
+    report = "\n\n".join([
+        f"Measured on {machine}. Input 1. Ratios (×C) are to the C reference "
+        "program's default build. Instructions by callgrind; wall time by "
+        "hyperfine, shell start-up subtracted; peak memory is VmHWM while the "
+        "program waits for its value.",
+        per_run, scale, "Targets:\n\n" + "\n".join(verdicts)]) + "\n"
+    print(report)
+    if args.markdown:
+        with open(args.markdown, "w", encoding="utf-8") as file:
+            file.write(report)
+    return 1 if missed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
