@@ -179,12 +179,19 @@ def main():
         label = "C reference" if name == "reference" else name
         per_mb = [scaling[(name, mb)][0] for mb in SCALING_MB]
         peaks = [scaling[(name, mb)][1] for mb in SCALING_MB]
-        # Linear: the cost of a megabyte does not depend on how many came before.
-        linear &= max(per_mb) <= 1.5 * min(per_mb)
+        # Linear: the run times lie on a straight line of the input size.
+        # The fit takes out the fixed cost of a run, which the shorter runs
+        # feel most.
+        totals = [t * mb for t, mb in zip(per_mb, SCALING_MB)]
+        slope, _ = statistics.linear_regression(SCALING_MB, totals)
+        fit = statistics.correlation(SCALING_MB, totals) ** 2
+        linear &= fit >= 0.99
         # Flat: 90 MB more input costs no more than half a MiB more memory.
-        flat &= peaks[-1] - peaks[0] <= 512
-        rows.append([label] + [f"{t:.2f}" for t in per_mb] + [f"{p:,}" for p in peaks])
+        flat &= max(peaks) - min(peaks) <= 512
+        rows.append([label] + [f"{t:.2f}" for t in per_mb] + [f"{slope:.2f}", f"{fit:.4f}"]
+                    + [f"{p:,}" for p in peaks])
     scale = table(["program (default build)"] + [f"ms/MB at {mb} MB" for mb in SCALING_MB]
+                  + ["ms/MB fitted", "R²"]
                   + [f"peak KiB at {mb} MB" for mb in SCALING_MB], rows)
 
     verdicts = []
@@ -197,8 +204,9 @@ def main():
             verdicts.append(f"- {name}, {mode} build: {value:.2f}× the C program's "
                             f"instructions (target at most {limit:.2f}×): "
                             f"{'met' if met else 'MISSED'}")
-    verdicts.append(f"- blanks before the value: cost {'linear' if linear else 'NOT linear'}, "
-                    f"memory {'flat' if flat else 'NOT flat'}")
+    verdicts.append(f"- blanks before the value: cost {'linear' if linear else 'NOT linear'} "
+                    f"(R² at least 0.99), memory {'flat' if flat else 'NOT flat'} "
+                    "(within 512 KiB)")
     missed |= not (linear and flat)
 
     machine = (f"{datetime.date.today().isoformat()}, {platform.machine()}, "
