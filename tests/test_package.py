@@ -59,18 +59,29 @@ def test_installed_program_runs(root, name):
     assert (result.returncode, result.stdout, result.stderr) == (0, RECORDS[name], b"")
 
 
-def owning_package(soname):
-    """The installed package that ships a shared library, by its soname."""
-    line = output("dpkg-query", "--search", f"*/{soname}").splitlines()[0]
-    return line.split(":", 1)[0]
+def owner(path):
+    """The installed package that ships a file. With /lib merged into
+    /usr/lib, dpkg may know the file under either name."""
+    other = path[len("/usr"):] if path.startswith("/usr/") else "/usr" + path
+    for name in (path, other):
+        found = subprocess.run(["dpkg-query", "--search", name], capture_output=True,
+                               text=True, check=False)
+        if found.returncode == 0:
+            return found.stdout.split(":", 1)[0]
+    raise AssertionError(f"no installed package ships {path}")
+
+
+def owning_packages(executable):
+    """The packages that ship the shared libraries an executable loads, found
+    through the paths the dynamic loader picks."""
+    return {owner(path) for path in re.findall(r"=> (/\S+)", output("ldd", str(executable)))}
 
 
 def test_depends_on_exactly_the_packages_of_the_libraries_linked(package, root):
-    needed = set()
+    wanted = set()
     for name in RECORDS:
-        dynamic = output("readelf", "--dynamic", str(root / "usr/bin" / name))
-        needed |= set(re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]", dynamic))
-    depends = output("dpkg-deb", "--field", package, "Depends")
+        wanted |= owning_packages(root / "usr/bin" / name)
+    depends = output("dpkg-deb", "--field", package, "Depends").strip()
     named = {re.match(r"\s*([a-z0-9.+-]+)", item).group(1) for item in depends.split(",")}
-    assert named == {owning_package(soname) for soname in needed}
+    assert named == wanted
     assert all("(>=" in item for item in depends.split(",")), depends
