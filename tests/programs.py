@@ -4,6 +4,7 @@ import os
 import selectors
 import signal
 import subprocess
+import time
 
 import pytest
 
@@ -36,6 +37,22 @@ def required_option(request, name):
 
 def first_line(data):
     return data.split(b"\n", 1)[0]
+
+
+def wait_until_blocked(pid):
+    """Wait until a program that has shown its record sleeps in its read.
+
+    Its record arrives while it may still be inside the flush that wrote it;
+    a signal handled then would find the record still in the buffer, and
+    the library's exit-time routine would write it once more."""
+    deadline = time.monotonic() + TIMEOUT
+    while True:
+        with open(f"/proc/{pid}/stat", encoding="ascii") as stat:
+            state = stat.read().rsplit(")", 1)[1].split()[0]
+        if state == "S":
+            return
+        assert time.monotonic() < deadline, f"still in state {state}"
+        time.sleep(0.001)
 
 
 def read_exactly(stream, size):

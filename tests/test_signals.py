@@ -5,7 +5,7 @@ import subprocess
 
 import pytest
 
-from programs import ABORTED, TIMEOUT, read_exactly
+from programs import ABORTED, TIMEOUT, read_exactly, wait_until_blocked
 
 # signal: (what the library writes on standard error, how the run ends)
 SIGNALS = {
@@ -24,6 +24,7 @@ def start_waiting(command, record, **kwargs):
     child = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                              stderr=subprocess.PIPE, **kwargs)
     assert read_exactly(child.stdout, len(record)) == record
+    wait_until_blocked(child.pid)
     return child
 
 

@@ -5,7 +5,7 @@ import signal
 import pexpect
 import pytest
 
-from programs import TIMEOUT
+from programs import TIMEOUT, wait_until_blocked
 
 
 @pytest.fixture
@@ -22,6 +22,7 @@ def terminal(program):
         shown = record.replace(b"\n", b"\r\n")  # the terminal's line ends
         child.expect_exact(shown)
         assert child.before == b"", "text before the record"
+        wait_until_blocked(child.pid)
         return child
 
     yield start
