@@ -99,3 +99,9 @@ def program(request, commands):
     """Each program in turn: its name, command line and record."""
     name = request.param
     return name, commands[name], RECORDS[name]
+
+
+@pytest.fixture(params=sorted(RECORDS))
+def executable(request, commands):
+    """Each built executable in turn."""
+    return commands[request.param][-1]

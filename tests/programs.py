@@ -35,6 +35,12 @@ def required_option(request, name):
     return value
 
 
+def readelf(*args):
+    """What readelf shows of an executable."""
+    return subprocess.run(["readelf", "--wide", *args], capture_output=True,
+                          text=True, check=True).stdout
+
+
 def first_line(data):
     return data.split(b"\n", 1)[0]
 

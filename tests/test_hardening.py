@@ -2,21 +2,10 @@
 
 import json
 import re
-import subprocess
 
 import pytest
 
-from programs import RECORDS
-
-
-def readelf(*args):
-    return subprocess.run(["readelf", "--wide", *args], capture_output=True,
-                          text=True, check=True).stdout
-
-
-@pytest.fixture(params=sorted(RECORDS))
-def executable(request, commands):
-    return commands[request.param][-1]
+from programs import readelf
 
 
 def test_position_independent(executable):

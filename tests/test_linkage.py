@@ -2,21 +2,8 @@
 static, or everything static; started by libf2c's main() or by ours."""
 
 import re
-import subprocess
 
-import pytest
-
-from programs import RECORDS, required_option
-
-
-def readelf(*args):
-    return subprocess.run(["readelf", "--wide", *args], capture_output=True,
-                          text=True, check=True).stdout
-
-
-@pytest.fixture(params=sorted(RECORDS))
-def executable(request, commands):
-    return commands[request.param][-1]
+from programs import readelf, required_option
 
 
 def needed(executable):
