@@ -43,8 +43,10 @@ if(F2C_USE_STATIC_LIBS)
 else()
   set(_f2c_names f2c)
 endif()
-# The cached path depends on the kind asked for: forget it when that changes.
-if(NOT "${F2C_USE_STATIC_LIBS}" STREQUAL "${_F2C_USE_STATIC_LIBS_LAST}")
+# The cached path depends on the kind asked for: forget it when that changes
+# (but keep one given on the first configure).
+if(DEFINED _F2C_USE_STATIC_LIBS_LAST
+   AND NOT "${F2C_USE_STATIC_LIBS}" STREQUAL "${_F2C_USE_STATIC_LIBS_LAST}")
   unset(F2C_LIBRARY CACHE)
 endif()
 set(_F2C_USE_STATIC_LIBS_LAST "${F2C_USE_STATIC_LIBS}" CACHE INTERNAL "")

@@ -41,6 +41,12 @@ void install(int signal, void (*handler)(int), if_ignored ignored = if_ignored::
 
 } // namespace
 
+// The arguments, as the library reads them (getarg, iargc). libf2c defines
+// them beside its own main(), so a library without one may well lack them:
+// ours serve either way, as a shared libf2c takes the executable's.
+int f2c::xargc = 0;              // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+char **f2c::xargv = nullptr;     // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
 int main(int argc, char *argv[])
 {
     f2c::xargc = argc;

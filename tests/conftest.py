@@ -33,6 +33,9 @@ def pytest_addoption(parser):
                      help="how the build links libf2c, for the linkage checks")
     parser.addoption("--entry", choices=["libf2c", "own"],
                      help="which main() the build uses, for the linkage checks")
+    parser.addoption("--source-dir", metavar="DIR", help="the project, to configure anew")
+    parser.addoption("--f2c-archive", metavar="FILE",
+                     help="the installed libf2c.a, to take main() out of")
     parser.addoption("--build-dir", metavar="DIR", help="the build to install, for the install test")
     parser.addoption("--cmake", metavar="PATH", default="cmake", help="the cmake that installs it")
     parser.addoption("--cpack-config", metavar="FILE",
