@@ -35,10 +35,14 @@ def required_option(request, name):
     return value
 
 
+def output(*command):
+    """What a command that must succeed writes on standard output."""
+    return subprocess.run(command, capture_output=True, text=True, check=True).stdout
+
+
 def readelf(*args):
     """What readelf shows of an executable."""
-    return subprocess.run(["readelf", "--wide", *args], capture_output=True,
-                          text=True, check=True).stdout
+    return output("readelf", "--wide", *args)
 
 
 def first_line(data):

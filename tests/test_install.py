@@ -7,7 +7,7 @@ import subprocess
 
 import pytest
 
-from programs import RECORDS, required_option, run
+from programs import RECORDS, readelf, required_option, run
 
 
 @pytest.fixture(scope="module")
@@ -25,8 +25,7 @@ def test_installed_program_runs_from_the_prefix(prefix, name):
     program = prefix / "bin" / name
     result = run([program], b"1\n")
     assert (result.returncode, result.stdout, result.stderr) == (0, RECORDS[name], b"")
-    dynamic = subprocess.run(["readelf", "-d", program], capture_output=True, text=True,
-                             check=True).stdout
+    dynamic = readelf("--dynamic", program)
     assert "RUNPATH" not in dynamic and "RPATH" not in dynamic
 
 

@@ -6,11 +6,7 @@ import subprocess
 
 import pytest
 
-from programs import RECORDS, required_option, run
-
-
-def output(*command):
-    return subprocess.run(command, capture_output=True, text=True, check=True).stdout
+from programs import RECORDS, output, required_option, run
 
 
 @pytest.fixture(scope="module")
