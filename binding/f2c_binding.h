@@ -14,6 +14,7 @@
 #define F2C_BINDING_H
 
 #include <cerrno>
+#include <csignal> // with POSIX's sigset_t and sigprocmask
 #include <cstddef>
 #include <cstdio>
 #include <type_traits>
@@ -120,6 +121,33 @@ void f_exit();
 [[noreturn]] void sig_die(const char *text, int kill);
 
 } // extern "C"
+
+// The signals whose handlers, installed by the process entry, report the
+// signal and run the exit-time routine, which flushes standard output.
+static constexpr int library_signals[] = {SIGINT, SIGTERM, SIGFPE, SIGABRT, SIGQUIT, SIGTRAP};
+
+// A handler that runs inside the flush of a record, once write(2) has taken
+// the bytes but before the buffer is marked empty, has the exit-time routine
+// write the record a second time. Hold those signals from the start of every
+// write statement until its flush is done; the result is the mask to restore.
+inline sigset_t hold_signals()
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : library_signals) {
+        sigaddset(&held, signal);
+    }
+    sigset_t previous;
+    sigprocmask(SIG_BLOCK, &held, &previous);
+    return previous;
+}
+
+// Restores the mask that hold_signals returned: a signal that arrived
+// meanwhile is handled now, with the record written once.
+inline void release_signals(const sigset_t &previous)
+{
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
 
 // The end call of a write leaves standard output unflushed and does not
 // report a write error. Follow every write statement with this: flush, and

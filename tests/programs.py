@@ -17,6 +17,17 @@ RECORDS = {
 # How the library ends a run that hit an I/O failure or a fatal signal.
 ABORTED = -signal.SIGABRT
 
+# The signals that the library handles: what it writes on standard error,
+# and how the run ends.
+LIBRARY_SIGNALS = {
+    signal.SIGINT: (b"Interrupt\n", 1),
+    signal.SIGTERM: (b"Killed\n", 1),
+    signal.SIGFPE: (b"Floating Exception\n", ABORTED),
+    signal.SIGABRT: (b"IOT Trap\n", ABORTED),
+    signal.SIGQUIT: (b"Quit signal\n", ABORTED),
+    signal.SIGTRAP: (b"Trace trap\n", ABORTED),
+}
+
 # Generous bound on a run that should end by itself; only hit on a hang.
 TIMEOUT = 30
 

@@ -5,16 +5,11 @@ import subprocess
 
 import pytest
 
-from programs import ABORTED, TIMEOUT, read_exactly, wait_until_blocked
+from programs import LIBRARY_SIGNALS, TIMEOUT, read_exactly, wait_until_blocked
 
-# signal: (what the library writes on standard error, how the run ends)
+# signal: (what the program writes on standard error, how the run ends)
 SIGNALS = {
-    signal.SIGINT: (b"Interrupt\n", 1),
-    signal.SIGTERM: (b"Killed\n", 1),
-    signal.SIGFPE: (b"Floating Exception\n", ABORTED),
-    signal.SIGABRT: (b"IOT Trap\n", ABORTED),
-    signal.SIGQUIT: (b"Quit signal\n", ABORTED),
-    signal.SIGTRAP: (b"Trace trap\n", ABORTED),
+    **LIBRARY_SIGNALS,
     signal.SIGHUP: (b"", -signal.SIGHUP),  # not the library's: the default action
 }
 
