@@ -1,9 +1,12 @@
 import os
+import resource
+import shlex
 import shutil
 
 import hypothesis
 import pytest
 
+import programs
 from programs import RECORDS
 
 # Each example runs a fresh process, so no fixture carries state between them.
@@ -19,6 +22,9 @@ def pytest_addoption(parser):
     for name in RECORDS:
         parser.addoption(f"--{name}", metavar="PATH", help=f"the built {name}")
     parser.addoption(
+        "--emulator", metavar="COMMAND",
+        help="run the programs under this emulator, as built for a foreign target")
+    parser.addoption(
         "--valgrind", metavar="PATH",
         help="run each program under this valgrind's memcheck; "
              "its reports go to the --log-dir")
@@ -33,7 +39,9 @@ def pytest_addoption(parser):
                      help="how the build links libf2c, for the linkage checks")
     parser.addoption("--entry", choices=["libf2c", "own"],
                      help="which main() the build uses, for the linkage checks")
+    parser.addoption("--f2c-library", metavar="FILE", help="the libf2c that the build links")
     parser.addoption("--source-dir", metavar="DIR", help="the project, to configure anew")
+    parser.addoption("--toolchain", metavar="FILE", help="the toolchain file to configure it with")
     parser.addoption("--f2c-archive", metavar="FILE",
                      help="the installed libf2c.a, to take main() out of")
     parser.addoption("--build-dir", metavar="DIR", help="the build to install, for the install test")
@@ -42,6 +50,20 @@ def pytest_addoption(parser):
                      help="the build's CPackConfig.cmake, for the package test")
     parser.addoption("--cpack", metavar="PATH", default="cpack", help="the cpack that packs it")
     parser.addoption("--lintian", metavar="PATH", default="lintian", help="the lintian to run on it")
+
+
+def pytest_configure(config):
+    if config.getoption("emulator"):
+        programs.EMULATED = True
+        # qemu-user writes a core file of an aborted target where it runs.
+        resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
+@pytest.fixture(scope="session")
+def emulator(request):
+    """The command line that runs an executable of the target: empty where
+    the machine runs them itself."""
+    return shlex.split(request.config.getoption("emulator") or "")
 
 
 @pytest.fixture(scope="session")
@@ -78,9 +100,9 @@ def no_tool_reports(log_dir):
 
 
 @pytest.fixture(scope="session")
-def commands(request, log_dir):
+def commands(request, log_dir, emulator):
     """The command line that runs each program."""
-    wrapper = []
+    wrapper = emulator
     valgrind = request.config.getoption("valgrind")
     if valgrind:
         if log_dir is None:

@@ -1,6 +1,7 @@
 """What the two programs write, and a way to run one of them."""
 
 import os
+import re
 import selectors
 import signal
 import subprocess
@@ -28,6 +29,11 @@ LIBRARY_SIGNALS = {
     signal.SIGTRAP: (b"Trace trap\n", ABORTED),
 }
 
+# Set when the programs run under an emulator (a foreign target's): qemu-user
+# adds a line of its own to standard error when the target aborts.
+EMULATED = False
+EMULATOR_ABORT_NOTE = re.compile(rb"qemu: uncaught target signal 6 \(Aborted\)[^\n]*\n\Z")
+
 # Generous bound on a run that should end by itself; only hit on a hang.
 TIMEOUT = 30
 
@@ -39,11 +45,17 @@ def run(command, stdin=b"", args=(), **kwargs):
 
 
 def required_option(request, name):
-    """The value of a command-line option that a test cannot do without."""
+    """The value of a command-line option that a test cannot do without; the
+    test skips when it is not given (the build gives it)."""
     value = request.config.getoption(name)
     if not value:
-        pytest.exit(f"this test needs --{name.replace('_', '-')}", 2)
+        pytest.skip(f"this test needs --{name.replace('_', '-')}")
     return value
+
+
+def library_report(stderr):
+    """What the library wrote on standard error, without the emulator's note."""
+    return EMULATOR_ABORT_NOTE.sub(b"", stderr) if EMULATED else stderr
 
 
 def output(*command):
@@ -54,6 +66,12 @@ def output(*command):
 def readelf(*args):
     """What readelf shows of an executable."""
     return output("readelf", "--wide", *args)
+
+
+def needed(executable):
+    """The shared libraries that an executable names."""
+    return re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]",
+                      readelf("--dynamic", executable))
 
 
 def first_line(data):

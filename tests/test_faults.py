@@ -9,7 +9,7 @@ import subprocess
 
 import pytest
 
-from programs import ABORTED, LIBRARY_SIGNALS, TIMEOUT, first_line
+from programs import ABORTED, LIBRARY_SIGNALS, TIMEOUT, first_line, library_report
 
 
 @pytest.fixture(scope="session")
@@ -45,7 +45,7 @@ def injected(strace, program, tmp_path):
             result = subprocess.run([*injector, *command], stdin=stdin, stdout=stdout,
                                     stderr=subprocess.PIPE, env=environment, timeout=TIMEOUT,
                                     check=False, **kwargs)
-        return result.returncode, stdout_path.read_bytes(), result.stderr
+        return result.returncode, stdout_path.read_bytes(), library_report(result.stderr)
 
     return run
 

@@ -19,13 +19,19 @@ def test_full_relro(executable):
                      readelf("--dynamic", executable))
 
 
-def test_our_code_built_with_stack_protector_and_cet(executable):
-    # Debian's C start files carry no CET property, so the linker marks no
-    # executable as CET-ready: what the build can guarantee is that all of
-    # our own code is compiled for it.
+def test_our_code_built_with_stack_protector(executable):
     switches = readelf("--string-dump=.GCC.command.line", executable)
     assert "-fstack-protector-strong" in switches
-    assert "-fcf-protection=full" in switches
+
+
+def test_our_code_built_for_cet_on_x86(executable):
+    # Debian's C start files carry no CET property, so the linker marks no
+    # executable as CET-ready: what the build can guarantee is that all of
+    # our own code is compiled for it. CET exists on x86 only.
+    machine = re.search(r"Machine:\s+(.+)", readelf("--file-header", executable)).group(1)
+    x86 = machine in ("Advanced Micro Devices X86-64", "Intel 80386")
+    switches = readelf("--string-dump=.GCC.command.line", executable)
+    assert ("-fcf-protection=full" in switches) == x86, machine
 
 
 def test_sources_fortified(request):

@@ -21,9 +21,9 @@ def prefix(request, tmp_path_factory):
 
 
 @pytest.mark.parametrize("name", sorted(RECORDS))
-def test_installed_program_runs_from_the_prefix(prefix, name):
+def test_installed_program_runs_from_the_prefix(prefix, emulator, name):
     program = prefix / "bin" / name
-    result = run([program], b"1\n")
+    result = run([*emulator, program], b"1\n")
     assert (result.returncode, result.stdout, result.stderr) == (0, RECORDS[name], b"")
     dynamic = readelf("--dynamic", program)
     assert "RUNPATH" not in dynamic and "RPATH" not in dynamic

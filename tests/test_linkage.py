@@ -1,14 +1,11 @@
 """The executables are linked the way the build mode says: libf2c shared or
-static, or everything static; started by libf2c's main() or by ours."""
+static, or everything static; started by libf2c's main() or by ours; with our
+definitions of libf2c's file offsets exactly where the library's are too
+narrow."""
 
 import re
 
-from programs import readelf, required_option
-
-
-def needed(executable):
-    return re.findall(r"\(NEEDED\)\s+Shared library: \[(.+?)\]",
-                      readelf("--dynamic", executable))
+from programs import needed, readelf, required_option
 
 
 def test_libf2c_linked_as_asked(request, executable):
@@ -26,3 +23,29 @@ def test_started_by_the_entry_asked_for(request, executable):
     symbols = readelf("--syms", executable)
     # Our entry's handlers are local symbols of the executable.
     assert bool(re.search(r"\bon_interrupt\b", symbols)) == own
+
+
+OFFSETS = ("f__cursor", "f__hiwater")
+
+
+def offset_widths(path, *tables):
+    """The sizes of the file offsets as a file defines them."""
+    widths = {}
+    for line in readelf(*tables, path).splitlines():
+        fields = line.split()
+        # Num: Value Size Type Bind Vis Ndx Name
+        if len(fields) == 8 and fields[7] in OFFSETS and fields[6] != "UND":
+            widths[fields[7]] = int(fields[2], 0)
+    return widths
+
+
+def test_file_offsets_mended_exactly_where_the_library_needs_it(request, executable):
+    library = required_option(request, "f2c_library")
+    tables = ["--syms"] if library.endswith(".a") else ["--dyn-syms"]
+    narrow = any(width < 8 for width in offset_widths(library, *tables).values())
+    symbols = readelf("--syms", executable)
+    assert bool(re.search(r"\bFILE\b.*\boffsets\.cpp$", symbols, re.MULTILINE)) == narrow
+    # The definitions that the running library uses: the executable's, or
+    # else the shared library's own.
+    widths = offset_widths(executable, "--syms") or offset_widths(library, *tables)
+    assert widths == dict.fromkeys(OFFSETS, 8)

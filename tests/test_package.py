@@ -1,12 +1,13 @@
 """The Debian package: what it holds, what it depends on, and that dpkg
 installs it and its programs run."""
 
+import os
 import re
 import subprocess
 
 import pytest
 
-from programs import RECORDS, output, required_option, run
+from programs import RECORDS, needed, output, required_option, run
 
 
 @pytest.fixture(scope="module")
@@ -27,10 +28,13 @@ def root(package, tmp_path_factory):
     (path / "var/lib/dpkg/info").mkdir(parents=True)
     (path / "var/lib/dpkg/updates").mkdir()
     (path / "var/lib/dpkg/status").touch()
-    # Its dependencies are those of this machine, not of the empty root.
+    # Its dependencies are those of this machine, not of the empty root, and
+    # so may be its architecture. dpkg runs ldconfig and start-stop-daemon,
+    # which a user's PATH may lack.
+    environment = {**os.environ, "PATH": os.environ["PATH"] + ":/usr/sbin:/sbin"}
     subprocess.run(["dpkg", f"--root={path}", "--force-depends", "--force-not-root",
-                    "--force-script-chrootless", "--install", package],
-                   check=True, capture_output=True)
+                    "--force-script-chrootless", "--force-architecture", "--install", package],
+                   check=True, capture_output=True, env=environment)
     return path
 
 
@@ -50,33 +54,29 @@ def test_package_installs_programs_manual_and_copyright(root):
 
 
 @pytest.mark.parametrize("name", sorted(RECORDS))
-def test_installed_program_runs(root, name):
-    result = run([root / "usr/bin" / name], b"1\n")
+def test_installed_program_runs(root, emulator, name):
+    result = run([*emulator, root / "usr/bin" / name], b"1\n")
     assert (result.returncode, result.stdout, result.stderr) == (0, RECORDS[name], b"")
 
 
-def owner(path):
-    """The installed package that ships a file. With /lib merged into
-    /usr/lib, dpkg may know the file under either name."""
-    other = path[len("/usr"):] if path.startswith("/usr/") else "/usr" + path
-    for name in (path, other):
-        found = subprocess.run(["dpkg-query", "--search", name], capture_output=True,
-                               text=True, check=False)
+def owner(soname, architecture):
+    """The installed package that ships a shared library where the dynamic
+    loader finds it for the architecture: in its multiarch directory, which
+    dpkg may know under /lib or /usr/lib (/lib merged into /usr/lib)."""
+    triplet = output("dpkg-architecture", f"--host-arch={architecture}",
+                     "--query=DEB_HOST_MULTIARCH").strip()
+    for directory in (f"/usr/lib/{triplet}", f"/lib/{triplet}"):
+        found = subprocess.run(["dpkg-query", "--search", f"{directory}/{soname}"],
+                               capture_output=True, text=True, check=False)
         if found.returncode == 0:
             return found.stdout.split(":", 1)[0]
-    raise AssertionError(f"no installed package ships {path}")
-
-
-def owning_packages(executable):
-    """The packages that ship the shared libraries an executable loads, found
-    through the paths the dynamic loader picks."""
-    return {owner(path) for path in re.findall(r"=> (/\S+)", output("ldd", str(executable)))}
+    raise AssertionError(f"no installed package ships {soname} for {architecture}")
 
 
 def test_depends_on_exactly_the_packages_of_the_libraries_linked(package, root):
-    wanted = set()
-    for name in RECORDS:
-        wanted |= owning_packages(root / "usr/bin" / name)
+    architecture = output("dpkg-deb", "--field", package, "Architecture").strip()
+    wanted = {owner(soname, architecture)
+              for name in RECORDS for soname in needed(root / "usr/bin" / name)}
     depends = output("dpkg-deb", "--field", package, "Depends").strip()
     named = {re.match(r"\s*([a-z0-9.+-]+)", item).group(1) for item in depends.split(",")}
     assert named == wanted

@@ -5,7 +5,7 @@ import subprocess
 
 import pytest
 
-from programs import LIBRARY_SIGNALS, TIMEOUT, read_exactly, wait_until_blocked
+from programs import LIBRARY_SIGNALS, library_report, TIMEOUT, read_exactly, wait_until_blocked
 
 # signal: (what the program writes on standard error, how the run ends)
 SIGNALS = {
@@ -30,7 +30,7 @@ def test_signal_while_waiting(program, signum):
     with start_waiting(command, record) as child:
         child.send_signal(signum)
         out, err = child.communicate(timeout=TIMEOUT)
-    assert (child.returncode, out, err) == (status, b"", report)
+    assert (child.returncode, out, library_report(err)) == (status, b"", report)
 
 
 @pytest.mark.parametrize("signum", [signal.SIGINT, signal.SIGQUIT],
