@@ -10,6 +10,7 @@
 // process started stays ignored.
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -28,7 +29,7 @@ extern "C" void on_quit(int /*signal*/) { f2c::sig_die("Quit signal", 1); }
 extern "C" void on_trap(int /*signal*/) { f2c::sig_die("Trace trap", 1); }
 #endif
 
-enum class if_ignored { replace, keep };
+enum class if_ignored : std::uint8_t { replace, keep };
 
 // Puts handler in place for signal. std::signal fails only for a signal
 // number that does not exist, and these all do.
