@@ -1,7 +1,10 @@
 import os
+import re
 import resource
 import shlex
 import shutil
+import signal
+import subprocess
 
 import hypothesis
 import pytest
@@ -64,6 +67,28 @@ def emulator(request):
     """The command line that runs an executable of the target: empty where
     the machine runs them itself."""
     return shlex.split(request.config.getoption("emulator") or "")
+
+
+@pytest.fixture(scope="session")
+def skip_signals_the_emulator_keeps(emulator):
+    """Skips a test whose signal the emulator keeps for itself. qemu-user 7
+    (Debian 12's) passes every signal on to the target; later versions (10 on
+    Debian 13) end at once on an abort signal, and take a floating-point
+    exception or trace trap sent by the kernel (as a tracer injects it) for a
+    fault of their own."""
+    if not emulator:
+        return lambda signum, from_kernel=False: None
+    version = subprocess.run([emulator[0], "--version"], capture_output=True, text=True,
+                             check=True).stdout
+    major = int(re.search(r"version (\d+)\.", version).group(1))
+
+    def skip(signum, from_kernel=False):
+        kept = {signal.SIGABRT, *([signal.SIGFPE, signal.SIGTRAP] if from_kernel else [])}
+        if major > 7 and signum in kept:
+            how = "sent by the kernel" if from_kernel else "sent by another process"
+            pytest.skip(f"{emulator[0]} {major} keeps {signal.Signals(signum).name} "
+                        f"{how} for itself")
+    return skip
 
 
 @pytest.fixture(scope="session")

@@ -32,7 +32,7 @@ LIBRARY_SIGNALS = {
 # Set when the programs run under an emulator (a foreign target's): qemu-user
 # adds a line of its own to standard error when the target aborts.
 EMULATED = False
-EMULATOR_ABORT_NOTE = re.compile(rb"qemu: uncaught target signal 6 \(Aborted\)[^\n]*\n\Z")
+EMULATOR_ABORT_NOTE = re.compile(rb"qemu: uncaught target signal 6 \(Aborted\) - core dumped\n\Z")
 
 # Generous bound on a run that should end by itself; only hit on a hang.
 TIMEOUT = 30

@@ -51,7 +51,9 @@ def injected(strace, program, tmp_path):
 
 
 @pytest.mark.parametrize("signum", LIBRARY_SIGNALS, ids=lambda s: signal.Signals(s).name)
-def test_signal_as_the_record_is_written_leaves_it_written_once(program, injected, signum):
+def test_signal_as_the_record_is_written_leaves_it_written_once(
+        program, injected, skip_signals_the_emulator_keeps, signum):
+    skip_signals_the_emulator_keeps(signum, from_kernel=True)
     _, _, record = program
     report, status = LIBRARY_SIGNALS[signum]
     assert injected("write", f"signal={signal.Signals(signum).name}") == (status, record, report)

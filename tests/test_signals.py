@@ -24,7 +24,8 @@ def start_waiting(command, record, **kwargs):
 
 
 @pytest.mark.parametrize("signum", SIGNALS, ids=lambda s: signal.Signals(s).name)
-def test_signal_while_waiting(program, signum):
+def test_signal_while_waiting(program, skip_signals_the_emulator_keeps, signum):
+    skip_signals_the_emulator_keeps(signum)
     _, command, record = program
     report, status = SIGNALS[signum]
     with start_waiting(command, record) as child:
