@@ -5,6 +5,8 @@
 // the 38-column field, exactly filled by pi's 36 decimals, touches the label.
 // The value read is stored into pi and not used again.
 
+#include <numbers>
+
 #include "f2c_binding.h"
 
 namespace {
@@ -23,9 +25,9 @@ constexpr f2c::cilist read_list = {
 
 extern "C" void MAIN__()
 {
-    f2c::doublereal pi = 3.141592653589793;
+    f2c::doublereal pi = std::numbers::pi; // 3.141592653589793
 
-    const sigset_t unheld = f2c::hold_signals();
+    const auto unheld = f2c::hold_signals();
     f2c::s_wsfe(&write_list);
     f2c::do_fio(&f2c::one_item, &pi, sizeof pi);
     f2c::e_wsfe();

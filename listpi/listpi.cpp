@@ -4,6 +4,8 @@
 // libf2c lays the record out: a blank, the label, then pi with 9 significant
 // digits. The value read is stored into pi and not used again.
 
+#include <numbers>
+
 #include "f2c_binding.h"
 
 namespace {
@@ -21,9 +23,9 @@ constexpr f2c::cilist read_list = {
 
 extern "C" void MAIN__()
 {
-    f2c::doublereal pi = 3.141592653589793;
+    f2c::doublereal pi = std::numbers::pi; // 3.141592653589793
 
-    const sigset_t unheld = f2c::hold_signals();
+    const auto unheld = f2c::hold_signals();
     f2c::s_wsle(&write_list);
     f2c::do_lio(&f2c::character_item, &f2c::one_item, label, label_length);
     f2c::do_lio(&f2c::double_item, &f2c::one_item, &pi, sizeof pi);
