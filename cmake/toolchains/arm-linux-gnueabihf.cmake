@@ -2,8 +2,5 @@
 # compiler, run under qemu-user.
 set(DEBIAN_TRIPLET arm-linux-gnueabihf)
 set(CMAKE_SYSTEM_PROCESSOR armv7l)
-set(CMAKE_C_COMPILER arm-linux-gnueabihf-gcc)
-set(CMAKE_CXX_COMPILER arm-linux-gnueabihf-g++)
-# Without -L: the libraries are those of the multiarch packages.
 set(CMAKE_CROSSCOMPILING_EMULATOR qemu-arm)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-multiarch.cmake)
