@@ -1,12 +1,13 @@
+import json
 import os
 import re
 import resource
 import shlex
-import shutil
 import signal
 import subprocess
 
 import hypothesis
+import hypothesis.configuration
 import pytest
 
 import programs
@@ -17,56 +18,64 @@ _common = {"deadline": None,
            "suppress_health_check": [hypothesis.HealthCheck.function_scoped_fixture]}
 hypothesis.settings.register_profile(
     "ci", derandomize=True, database=None, max_examples=400, **_common)
-hypothesis.settings.register_profile("dev", max_examples=200, **_common)
-hypothesis.settings.load_profile("ci" if os.environ.get("CI") else "dev")
 
 
 def pytest_addoption(parser):
-    for name in RECORDS:
-        parser.addoption(f"--{name}", metavar="PATH", help=f"the built {name}")
+    parser.addoption(
+        "--build-dir", metavar="DIR",
+        help="the build to test: a build directory that holds build-facts.json")
     parser.addoption(
         "--emulator", metavar="COMMAND",
-        help="run the programs under this emulator, as built for a foreign target")
-    parser.addoption(
-        "--valgrind", metavar="PATH",
-        help="run each program under this valgrind's memcheck; "
-             "its reports go to the --log-dir")
-    parser.addoption(
-        "--log-dir", metavar="DIR",
-        help="where sanitizers and valgrind write their reports; "
-             "any report there fails the test that caused it")
-    parser.addoption(
-        "--compile-commands", metavar="FILE",
-        help="the build's compile_commands.json, for the hardening checks")
-    parser.addoption("--linkage", choices=["shared", "static", "static-pie"],
-                     help="how the build links libf2c, for the linkage checks")
-    parser.addoption("--entry", choices=["libf2c", "own"],
-                     help="which main() the build uses, for the linkage checks")
-    parser.addoption("--f2c-library", metavar="FILE", help="the libf2c that the build links")
-    parser.addoption("--source-dir", metavar="DIR", help="the project, to configure anew")
-    parser.addoption("--toolchain", metavar="FILE", help="the toolchain file to configure it with")
-    parser.addoption("--f2c-archive", metavar="FILE",
-                     help="the installed libf2c.a, to take main() out of")
-    parser.addoption("--build-dir", metavar="DIR", help="the build to install, for the install test")
-    parser.addoption("--cmake", metavar="PATH", default="cmake", help="the cmake that installs it")
-    parser.addoption("--cpack-config", metavar="FILE",
-                     help="the build's CPackConfig.cmake, for the package test")
-    parser.addoption("--cpack", metavar="PATH", default="cpack", help="the cpack that packs it")
-    parser.addoption("--lintian", metavar="PATH", default="lintian", help="the lintian to run on it")
+        help="run the programs under this command instead of the build's emulator")
 
 
 def pytest_configure(config):
-    if config.getoption("emulator"):
+    build_dir = config.getoption("build_dir")
+    if not build_dir:
+        raise pytest.UsageError("--build-dir must name the build to test")
+    path = os.path.join(build_dir, "build-facts.json")
+    try:
+        with open(path, encoding="utf-8") as file:
+            config.facts = json.load(file)
+    except OSError as error:
+        raise pytest.UsageError(
+            f"--build-dir={build_dir}: no build facts there ({error.strerror}); "
+            "configure and build it first") from None
+    emulator = config.getoption("emulator")
+    if emulator is not None:
+        config.facts["emulator"] = shlex.split(emulator)
+    if config.facts["emulator"]:
         programs.EMULATED = True
         # qemu-user writes a core file of an aborted target where it runs.
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
 
+    # The examples that hypothesis keeps between runs by hand belong to the
+    # build, not to the checkout; under CI it keeps none.
+    hypothesis.configuration.set_hypothesis_home_dir(
+        os.path.join(config.facts["build_dir"], "tests", "hypothesis"))
+    hypothesis.settings.register_profile("dev", max_examples=200, **_common)
+    hypothesis.settings.load_profile("ci" if os.environ.get("CI") else "dev")
+
+
+def pytest_runtest_setup(item):
+    """Skips the modules that the build leaves out, saying why."""
+    module = item.module.__name__.removeprefix("test_")
+    reason = item.config.facts["left_out"].get(module)
+    if reason is not None:
+        pytest.skip(f"left out by this build: {reason}")
+
 
 @pytest.fixture(scope="session")
-def emulator(request):
+def facts(request):
+    """What the build under test decided (its build-facts.json)."""
+    return request.config.facts
+
+
+@pytest.fixture(scope="session")
+def emulator(facts):
     """The command line that runs an executable of the target: empty where
     the machine runs them itself."""
-    return shlex.split(request.config.getoption("emulator") or "")
+    return facts["emulator"]
 
 
 @pytest.fixture(scope="session")
@@ -92,56 +101,36 @@ def skip_signals_the_emulator_keeps(emulator):
 
 
 @pytest.fixture(scope="session")
-def log_dir(request):
-    path = request.config.getoption("log_dir")
-    if not path:
-        return None
-    path = os.path.abspath(path)
-    shutil.rmtree(path, ignore_errors=True)
-    os.makedirs(path)
+def log_dir(facts, tmp_path_factory):
+    """Where the sanitizers and valgrind write their reports."""
+    path = tmp_path_factory.mktemp("logs")
     # AddressSanitizer reports go to files, apart from what the library
     # writes. UndefinedBehaviorSanitizer ignores log_path when built in with
     # it: its "runtime error:" report and exit status 1 come on standard error,
     # which every test checks.
-    os.environ["ASAN_OPTIONS"] = f"log_path={path}/asan"
-    os.environ["UBSAN_OPTIONS"] = "print_stacktrace=1"
+    if facts["sanitizers"]:
+        os.environ["ASAN_OPTIONS"] = f"log_path={path}/asan"
+        os.environ["UBSAN_OPTIONS"] = "print_stacktrace=1"
     return path
 
 
 @pytest.fixture(autouse=True)
 def no_tool_reports(log_dir):
+    """Fails the test after which a sanitizer or valgrind wrote a report."""
     yield
-    if log_dir is None:
-        return
     reports = []
-    for name in sorted(os.listdir(log_dir)):
-        file = os.path.join(log_dir, name)
-        with open(file, encoding="utf-8", errors="replace") as report:
-            text = report.read()
-        os.remove(file)
+    for file in sorted(log_dir.iterdir()):
+        text = file.read_text(encoding="utf-8", errors="replace")
+        file.unlink()
         if text.strip():
-            reports.append(f"--- {name}\n{text}")
+            reports.append(f"--- {file.name}\n{text}")
     assert not reports, "tool reports:\n" + "\n".join(reports)
 
 
 @pytest.fixture(scope="session")
-def commands(request, log_dir, emulator):
+def commands(facts, emulator):
     """The command line that runs each program."""
-    wrapper = emulator
-    valgrind = request.config.getoption("valgrind")
-    if valgrind:
-        if log_dir is None:
-            pytest.exit("--valgrind needs a --log-dir for its reports", 2)
-        wrapper = [valgrind, "--quiet", "--leak-check=full",
-                   "--errors-for-leak-kinds=definite",
-                   f"--log-file={log_dir}/valgrind.%p"]
-    found = {}
-    for name in RECORDS:
-        path = request.config.getoption(name)
-        if not path or not os.access(path, os.X_OK):
-            pytest.exit(f"--{name} must name the built program (got {path!r})", 2)
-        found[name] = [*wrapper, os.path.abspath(path)]
-    return found
+    return {name: [*emulator, facts[name]] for name in RECORDS}
 
 
 @pytest.fixture(params=sorted(RECORDS))
@@ -152,6 +141,6 @@ def program(request, commands):
 
 
 @pytest.fixture(params=sorted(RECORDS))
-def executable(request, commands):
+def executable(request, facts):
     """Each built executable in turn."""
-    return commands[request.param][-1]
+    return facts[request.param]

@@ -7,8 +7,6 @@ import signal
 import subprocess
 import time
 
-import pytest
-
 # The one record each program writes, with its newline.
 RECORDS = {
     "listpi": b" Valor de PI:   3.14159265\n",
@@ -44,15 +42,6 @@ def run(command, stdin=b"", args=(), **kwargs):
                           timeout=TIMEOUT, check=False, **kwargs)
 
 
-def required_option(request, name):
-    """The value of a command-line option that a test cannot do without; the
-    test skips when it is not given (the build gives it)."""
-    value = request.config.getoption(name)
-    if not value:
-        pytest.skip(f"this test needs --{name.replace('_', '-')}")
-    return value
-
-
 def library_report(stderr):
     """What the library wrote on standard error, without the emulator's note."""
     return EMULATOR_ABORT_NOTE.sub(b"", stderr) if EMULATED else stderr
@@ -81,9 +70,9 @@ def first_line(data):
 def wait_until_blocked(pid):
     """Wait until a program that has shown its record sleeps in its read.
 
-    Its record arrives while it may still be inside the flush that wrote it;
-    a signal handled then would find the record still in the buffer, and
-    the library's exit-time routine would write it once more."""
+    Its record arrives while it may still be inside the write statement, over
+    which it holds the library's signals; a test of a signal that meets the
+    program in its wait sends it only once the program waits."""
     deadline = time.monotonic() + TIMEOUT
     while True:
         with open(f"/proc/{pid}/stat", encoding="ascii") as stat:
@@ -105,3 +94,20 @@ def read_exactly(stream, size):
             assert chunk, f"output ended after {data!r}"
             data += chunk
     return data
+
+
+def configure_anew(facts, build, *options):
+    """Configure the project afresh in build, as the build under test was
+    (its toolchain), with the given options on top; the finished run."""
+    toolchain = facts["toolchain_file"]
+    return subprocess.run(
+        [facts["cmake"], "-S", facts["source_dir"], "-B", build, "-DCMAKE_BUILD_TYPE=Release",
+         "-DBUILD_TESTING=OFF", "-DBUILD_BENCHMARKS=OFF",
+         *([f"-DCMAKE_TOOLCHAIN_FILE={toolchain}"] if toolchain else []), *options],
+        capture_output=True, text=True, check=False)
+
+
+def build_anew(facts, build):
+    """Build what configure_anew configured."""
+    subprocess.run([facts["cmake"], "--build", build, "--parallel", "2"],
+                   capture_output=True, check=True)

@@ -3,8 +3,6 @@
 import json
 import re
 
-import pytest
-
 from programs import readelf
 
 
@@ -34,13 +32,10 @@ def test_our_code_built_for_cet_on_x86(executable):
     assert ("-fcf-protection=full" in switches) == x86, machine
 
 
-def test_sources_fortified(request):
+def test_sources_fortified(facts):
     # Nothing in our code calls a checked function, so the executables cannot
     # show this: read it from the compile commands.
-    path = request.config.getoption("compile_commands")
-    if not path:
-        pytest.skip("no --compile-commands given")
-    with open(path, encoding="utf-8") as file:
+    with open(facts["compile_commands"], encoding="utf-8") as file:
         entries = [e for e in json.load(file) if "/tests/" not in e["file"]]
     assert entries
     for entry in entries:

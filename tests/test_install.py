@@ -7,15 +7,13 @@ import subprocess
 
 import pytest
 
-from programs import RECORDS, readelf, required_option, run
+from programs import RECORDS, readelf, run
 
 
 @pytest.fixture(scope="module")
-def prefix(request, tmp_path_factory):
-    build_dir = required_option(request, "build_dir")
-    cmake = request.config.getoption("cmake")
+def prefix(facts, tmp_path_factory):
     path = tmp_path_factory.mktemp("prefix")
-    subprocess.run([cmake, "--install", build_dir, "--prefix", path],
+    subprocess.run([facts["cmake"], "--install", facts["build_dir"], "--prefix", path],
                    check=True, capture_output=True)
     return path
 

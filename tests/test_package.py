@@ -7,15 +7,14 @@ import subprocess
 
 import pytest
 
-from programs import RECORDS, needed, output, required_option, run
+from programs import RECORDS, needed, output, run
 
 
 @pytest.fixture(scope="module")
-def package(request, tmp_path_factory):
+def package(facts, tmp_path_factory):
     """The package that cpack builds from the build under test."""
-    config = required_option(request, "cpack_config")
     directory = tmp_path_factory.mktemp("package")
-    subprocess.run([request.config.getoption("cpack"), "--config", config, "-B", directory],
+    subprocess.run([facts["cpack"], "--config", facts["cpack_config"], "-B", directory],
                    check=True, capture_output=True)
     [deb] = directory.glob("*.deb")
     return deb
@@ -38,9 +37,8 @@ def root(package, tmp_path_factory):
     return path
 
 
-def test_lintian_finds_no_error_or_warning(request, package):
-    lintian = request.config.getoption("lintian")
-    result = subprocess.run([lintian, "--fail-on", "error,warning", package],
+def test_lintian_finds_no_error_or_warning(facts, package):
+    result = subprocess.run([facts["lintian"], "--fail-on", "error,warning", package],
                             capture_output=True, text=True, check=False)
     assert result.returncode == 0, result.stdout + result.stderr
 
