@@ -48,11 +48,11 @@ using ::integer;
 // The control list of an external sequential statement. libf2c only reads it,
 // so every one of ours is static const.
 struct cilist {
-    flag err;           // 0: the library stops the process on an I/O error
-    ftnint unit;        // the statement's unit number
-    flag end;           // 0: the library stops the process at end of file
-    const char *format; // format text; null for list-directed I/O
-    ftnint rec;         // record number; 0 for sequential I/O
+    flag err = 0;                 // 0: the library stops the process on an I/O error
+    ftnint unit = 0;              // the statement's unit number
+    flag end = 0;                 // 0: the library stops the process at end of file
+    const char *format = nullptr; // format text; null for list-directed I/O
+    ftnint rec = 0;               // record number; 0 for sequential I/O
 };
 
 // Ours must be laid out exactly as the installed library's.

@@ -7,7 +7,7 @@ import subprocess
 
 import pytest
 
-from programs import RECORDS, needed, output, run
+from programs import RECORDS, needed, output, readelf, run
 
 
 @pytest.fixture(scope="module")
@@ -79,3 +79,16 @@ def test_depends_on_exactly_the_packages_of_the_libraries_linked(package, root):
     named = {re.match(r"\s*([a-z0-9.+-]+)", item).group(1) for item in depends.split(",")}
     assert named == wanted
     assert all("(>=" in item for item in depends.split(",")), depends
+
+
+def test_depends_on_a_c_library_that_loads_packed_relocations(package, root):
+    # Packed relative relocations (DT_RELR) need glibc 2.36, which no symbol
+    # that the executables take from it says.
+    packed = [name for name in RECORDS
+              if "GLIBC_ABI_DT_RELR" in readelf("--version-info", root / "usr/bin" / name)]
+    if not packed:
+        pytest.skip("the executables have no packed relative relocations")
+    depends = output("dpkg-deb", "--field", package, "Depends")
+    versions = re.findall(r"\blibc6 \(>= ([^)]+)\)", depends)
+    assert any(subprocess.run(["dpkg", "--compare-versions", version, "ge", "2.36"],
+                              check=False).returncode == 0 for version in versions), depends
