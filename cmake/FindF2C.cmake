@@ -70,8 +70,9 @@ unset(_f2c_names)
 # What the library was built with, read off its own data. Its integer types
 # flag and ftnint must be as wide as one of the declarations in f2c.h: the
 # plain one, or the one under f2c_i2 that Debian's libf2c_i2 is built with.
-# Its file offsets f__cursor and f__hiwater must be 8 bytes wide, which
-# Debian's 32-bit builds do not define them (see binding/offsets.cpp).
+# Its file offsets f__cursor and f__hiwater should be 8 bytes wide, as the
+# rest of it uses them; Debian's 32-bit builds define them narrower (see
+# binding/offsets.cpp).
 set(F2C_DEFINITIONS "")
 set(F2C_INTEGER_TYPES "")
 set(F2C_OFFSETS_NARROW OFF)
