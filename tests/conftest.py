@@ -3,8 +3,10 @@ import os
 import re
 import resource
 import shlex
+import shutil
 import signal
 import subprocess
+import tempfile
 
 import hypothesis
 import hypothesis.configuration
@@ -25,22 +27,61 @@ def pytest_addoption(parser):
         "--build-dir", metavar="DIR",
         help="the build to test: a build directory that holds build-facts.json")
     parser.addoption(
+        "--package", metavar="DEB",
+        help="the Debian package to test, and the programs in it instead of a build's")
+    parser.addoption(
         "--emulator", metavar="COMMAND",
         help="run the programs under this command instead of the build's emulator")
 
 
-def pytest_configure(config):
-    build_dir = config.getoption("build_dir")
-    if not build_dir:
-        raise pytest.UsageError("--build-dir must name the build to test")
+# The modules about how a build makes the programs, which a package does not
+# show, and those that need a tool.
+ABOUT_THE_BUILD = ("entry_detection", "variant", "install")
+TOOLS = {"memcheck": "valgrind", "manual": "mandoc"}
+
+
+def build_facts(build_dir):
+    """What a build decided, from its build-facts.json."""
     path = os.path.join(build_dir, "build-facts.json")
     try:
         with open(path, encoding="utf-8") as file:
-            config.facts = json.load(file)
+            return json.load(file)
     except OSError as error:
         raise pytest.UsageError(
             f"--build-dir={build_dir}: no build facts there ({error.strerror}); "
             "configure and build it first") from None
+
+
+def package_facts(deb, root):
+    """What the suite knows of the programs of a package, unpacked into root."""
+    try:
+        subprocess.run(["dpkg-deb", "--extract", deb, root], check=True,
+                       capture_output=True, text=True)
+    except subprocess.CalledProcessError as error:
+        raise pytest.UsageError(f"--package={deb}: {error.stderr.strip()}") from None
+    facts = {"package": os.path.abspath(deb), "build_dir": root,
+             "listpi": os.path.join(root, "usr/bin/listpi"),
+             "fixedpi": os.path.join(root, "usr/bin/fixedpi"),
+             "manual_page": os.path.join(root, "usr/share/man/man1/listpi.1.gz"),
+             "emulator": [], "linkage": "shared", "sanitizers": False}
+    facts["left_out"] = dict.fromkeys(ABOUT_THE_BUILD, "about the build, not the package")
+    for module, tool in TOOLS.items():
+        facts[tool] = shutil.which(tool)
+        if not facts[tool]:
+            facts["left_out"][module] = f"{tool} not found"
+    return facts
+
+
+def pytest_configure(config):
+    build_dir = config.getoption("build_dir")
+    package = config.getoption("package")
+    if bool(build_dir) == bool(package):
+        raise pytest.UsageError("name what to test: --build-dir=DIR or --package=DEB")
+    if build_dir:
+        config.facts = build_facts(build_dir)
+    else:
+        config.unpacked = tempfile.mkdtemp(prefix="valorpi-package.")
+        config.facts = package_facts(package, config.unpacked)
     emulator = config.getoption("emulator")
     if emulator is not None:
         config.facts["emulator"] = shlex.split(emulator)
@@ -48,6 +89,9 @@ def pytest_configure(config):
         programs.EMULATED = True
         # qemu-user writes a core file of an aborted target where it runs.
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+        if package:
+            config.facts["left_out"].setdefault(
+                "memcheck", f"the programs run under {config.facts['emulator'][0]}")
 
     # The examples that hypothesis keeps between runs by hand belong to the
     # build, not to the checkout; under CI it keeps none.
@@ -57,18 +101,35 @@ def pytest_configure(config):
     hypothesis.settings.load_profile("ci" if os.environ.get("CI") else "dev")
 
 
+def pytest_unconfigure(config):
+    if hasattr(config, "unpacked"):
+        shutil.rmtree(config.unpacked)
+
+
 def pytest_runtest_setup(item):
     """Skips the modules that the build leaves out, saying why."""
     module = item.module.__name__.removeprefix("test_")
     reason = item.config.facts["left_out"].get(module)
     if reason is not None:
-        pytest.skip(f"left out by this build: {reason}")
+        pytest.skip(f"left out: {reason}")
 
 
 @pytest.fixture(scope="session")
 def facts(request):
-    """What the build under test decided (its build-facts.json)."""
+    """What the build under test decided (its build-facts.json), or what is
+    known of the package under test."""
     return request.config.facts
+
+
+@pytest.fixture(scope="session")
+def build_fact(facts):
+    """A fact that only a build knows; a test that needs it skips when the
+    programs under test come from a package."""
+    def fact(name):
+        if name not in facts:
+            pytest.skip(f"only a build knows its {name.replace('_', ' ')}")
+        return facts[name]
+    return fact
 
 
 @pytest.fixture(scope="session")

@@ -32,11 +32,13 @@ def test_our_code_built_for_cet_on_x86(executable):
     assert ("-fcf-protection=full" in switches) == x86, machine
 
 
-def test_sources_fortified(facts):
+def test_sources_fortified(build_fact):
     # Nothing in our code calls a checked function, so the executables cannot
-    # show this: read it from the compile commands.
-    with open(facts["compile_commands"], encoding="utf-8") as file:
+    # show this: read it from the compile commands. Level 2 is ours; flags
+    # given to the build (dpkg-buildflags') may choose another.
+    with open(build_fact("compile_commands"), encoding="utf-8") as file:
         entries = [e for e in json.load(file) if "/tests/" not in e["file"]]
     assert entries
     for entry in entries:
-        assert "-D_FORTIFY_SOURCE=2" in entry["command"], entry["file"]
+        levels = re.findall(r"-D_FORTIFY_SOURCE=(\d)", entry["command"])
+        assert levels and int(levels[-1]) >= 2, entry["file"]

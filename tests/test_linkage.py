@@ -18,8 +18,8 @@ def test_libf2c_linked_as_asked(facts, executable):
         assert any(name.startswith("libf2c.so") for name in libraries) == (linkage == "shared")
 
 
-def test_started_by_the_entry_asked_for(facts, executable):
-    own = facts["entry"] == "own"
+def test_started_by_the_entry_asked_for(build_fact, executable):
+    own = build_fact("entry") == "own"
     symbols = readelf("--syms", executable)
     # Our entry's handlers are local symbols of the executable.
     assert bool(re.search(r"\bon_interrupt\b", symbols)) == own
@@ -39,8 +39,8 @@ def offset_widths(path, *tables):
     return widths
 
 
-def test_file_offsets_mended_exactly_where_the_library_needs_it(facts, executable):
-    library = facts["f2c_library"]
+def test_file_offsets_mended_exactly_where_the_library_needs_it(build_fact, executable):
+    library = build_fact("f2c_library")
     tables = ["--syms"] if library.endswith(".a") else ["--dyn-syms"]
     narrow = any(width < 8 for width in offset_widths(library, *tables).values())
     symbols = readelf("--syms", executable)

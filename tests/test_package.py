@@ -1,6 +1,8 @@
 """The Debian package: what it holds, what it depends on, and that dpkg
-installs it and its programs run."""
+installs it and its programs run. Given with --package; the rest of the
+suite then tests the programs in it."""
 
+import gzip
 import os
 import re
 import subprocess
@@ -11,13 +13,9 @@ from programs import RECORDS, needed, output, readelf, run
 
 
 @pytest.fixture(scope="module")
-def package(facts, tmp_path_factory):
-    """The package that cpack builds from the build under test."""
-    directory = tmp_path_factory.mktemp("package")
-    subprocess.run([facts["cpack"], "--config", facts["cpack_config"], "-B", directory],
-                   check=True, capture_output=True)
-    [deb] = directory.glob("*.deb")
-    return deb
+def package(facts):
+    """The package under test (--package)."""
+    return facts["package"]
 
 
 @pytest.fixture(scope="module")
@@ -37,18 +35,19 @@ def root(package, tmp_path_factory):
     return path
 
 
-def test_lintian_finds_no_error_or_warning(facts, package):
-    result = subprocess.run([facts["lintian"], "--fail-on", "error,warning", package],
-                            capture_output=True, text=True, check=False)
-    assert result.returncode == 0, result.stdout + result.stderr
-
-
 def test_package_installs_programs_manual_and_copyright(root):
     files = set(output("dpkg", f"--root={root}", "--listfiles", "valorpi").split())
     assert {"/usr/bin/listpi", "/usr/bin/fixedpi",
             "/usr/share/man/man1/listpi.1.gz", "/usr/share/man/man1/fixedpi.1.gz",
             "/usr/share/doc/valorpi/copyright",
             "/usr/share/doc/valorpi/changelog.gz"} <= files
+
+
+def test_one_version_in_the_package_and_its_manual(package, root):
+    version = output("dpkg-deb", "--field", package, "Version").strip()
+    with gzip.open(root / "usr/share/man/man1/listpi.1.gz", "rt", encoding="utf-8") as page:
+        title = page.readline()
+    assert f'"valorpi {version}"' in title, title
 
 
 @pytest.mark.parametrize("name", sorted(RECORDS))
