@@ -30,12 +30,15 @@ def pytest_addoption(parser):
         "--package", metavar="DEB",
         help="the Debian package to test, and the programs in it instead of a build's")
     parser.addoption(
+        "--installed", action="store_true",
+        help="test the programs that the package installed in /usr/bin")
+    parser.addoption(
         "--emulator", metavar="COMMAND",
         help="run the programs under this command instead of the build's emulator")
 
 
-# The modules about how a build makes the programs, which a package does not
-# show, and those that need a tool.
+# The modules about how a build makes the programs, which the programs of a
+# package do not show, and those that need a tool.
 ABOUT_THE_BUILD = ("entry_detection", "variant", "install")
 TOOLS = {"memcheck": "valgrind", "manual": "mandoc"}
 
@@ -52,19 +55,16 @@ def build_facts(build_dir):
             "configure and build it first") from None
 
 
-def package_facts(deb, root):
-    """What the suite knows of the programs of a package, unpacked into root."""
-    try:
-        subprocess.run(["dpkg-deb", "--extract", deb, root], check=True,
-                       capture_output=True, text=True)
-    except subprocess.CalledProcessError as error:
-        raise pytest.UsageError(f"--package={deb}: {error.stderr.strip()}") from None
-    facts = {"package": os.path.abspath(deb), "build_dir": root,
+def installed_facts(root, scratch):
+    """What the suite knows of the programs as the package installs them
+    under root: linked with libf2c shared, without sanitizers."""
+    facts = {"build_dir": scratch,
              "listpi": os.path.join(root, "usr/bin/listpi"),
              "fixedpi": os.path.join(root, "usr/bin/fixedpi"),
              "manual_page": os.path.join(root, "usr/share/man/man1/listpi.1.gz"),
              "emulator": [], "linkage": "shared", "sanitizers": False}
-    facts["left_out"] = dict.fromkeys(ABOUT_THE_BUILD, "about the build, not the package")
+    facts["left_out"] = dict.fromkeys(ABOUT_THE_BUILD,
+                                      "about how a build makes the programs, not packaged ones")
     for module, tool in TOOLS.items():
         facts[tool] = shutil.which(tool)
         if not facts[tool]:
@@ -72,16 +72,34 @@ def package_facts(deb, root):
     return facts
 
 
+def package_facts(deb, scratch):
+    """What the suite knows of a package and of its programs, which it
+    unpacks under scratch."""
+    root = os.path.join(scratch, "root")
+    try:
+        subprocess.run(["dpkg-deb", "--extract", deb, root], check=True,
+                       capture_output=True, text=True)
+    except subprocess.CalledProcessError as error:
+        raise pytest.UsageError(f"--package={deb}: {error.stderr.strip()}") from None
+    return {**installed_facts(root, scratch), "package": os.path.abspath(deb)}
+
+
 def pytest_configure(config):
     build_dir = config.getoption("build_dir")
     package = config.getoption("package")
-    if bool(build_dir) == bool(package):
-        raise pytest.UsageError("name what to test: --build-dir=DIR or --package=DEB")
+    installed = config.getoption("installed")
+    if [bool(build_dir), bool(package), installed].count(True) != 1:
+        raise pytest.UsageError(
+            "name what to test: --build-dir=DIR, --package=DEB or --installed")
     if build_dir:
         config.facts = build_facts(build_dir)
     else:
-        config.unpacked = tempfile.mkdtemp(prefix="valorpi-package.")
-        config.facts = package_facts(package, config.unpacked)
+        config.scratch = tempfile.mkdtemp(prefix="valorpi-tests.")
+        if package:
+            config.facts = package_facts(package, config.scratch)
+        else:
+            config.facts = installed_facts("/", config.scratch)
+            config.facts["left_out"]["package"] = "tests a package file: --package=DEB"
     emulator = config.getoption("emulator")
     if emulator is not None:
         config.facts["emulator"] = shlex.split(emulator)
@@ -89,7 +107,7 @@ def pytest_configure(config):
         programs.EMULATED = True
         # qemu-user writes a core file of an aborted target where it runs.
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
-        if package:
+        if not build_dir:
             config.facts["left_out"].setdefault(
                 "memcheck", f"the programs run under {config.facts['emulator'][0]}")
 
@@ -102,8 +120,8 @@ def pytest_configure(config):
 
 
 def pytest_unconfigure(config):
-    if hasattr(config, "unpacked"):
-        shutil.rmtree(config.unpacked)
+    if hasattr(config, "scratch"):
+        shutil.rmtree(config.scratch)
 
 
 def pytest_runtest_setup(item):

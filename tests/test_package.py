@@ -44,7 +44,8 @@ def test_package_installs_programs_manual_and_copyright(root):
 
 
 def test_one_version_in_the_package_and_its_manual(package, root):
-    version = output("dpkg-deb", "--field", package, "Version").strip()
+    # A rebuild's version adds to the release's: 1.0.0+b1.
+    version = re.match(r"[0-9.]+", output("dpkg-deb", "--field", package, "Version")).group()
     with gzip.open(root / "usr/share/man/man1/listpi.1.gz", "rt", encoding="utf-8") as page:
         title = page.readline()
     assert f'"valorpi {version}"' in title, title
