@@ -30,6 +30,12 @@ Result variables
   ``f__hiwater`` narrower than the 8 bytes that the rest of it uses.
 ``F2C_OFFSETS_COMMON``
   True when those definitions are common symbols.
+``F2C_CHARACTER_TABLE``
+  The entries of the library's character classes ``f__ltab``, as numbers read
+  off its data; empty where they cannot be read.
+``F2C_CHARACTER_TABLE_NARROW``
+  True when that table has fewer than 256 + 1 entries, so that it does not
+  cover every byte the read can meet.
 
 The library is not found when the widths of its integer types, read off its
 data (``f__reading``, ``L_len``), fit neither declaration in ``f2c.h``.
@@ -73,6 +79,76 @@ unset(_f2c_names)
 # Its file offsets f__cursor and f__hiwater should be 8 bytes wide, as the
 # rest of it uses them; Debian's 32-bit builds define them narrower (see
 # binding/offsets.cpp).
+# The list-directed read classifies each character c it reads (0 to 255, or
+# EOF) by f__ltab[c + 1]. Reads the table's entries off the library's data:
+# the definition's section, address and size from its symbols (in an archive,
+# those of the member that defines it), then the bytes there.
+function(_f2c_read_character_table)
+  set(F2C_CHARACTER_TABLE "" PARENT_SCOPE)
+  set(F2C_CHARACTER_TABLE_NARROW OFF PARENT_SCOPE)
+  if(F2C_LIBRARY MATCHES "\\.a$")
+    set(symbols -t)
+  else()
+    set(symbols -T)
+  endif()
+  execute_process(COMMAND ${CMAKE_OBJDUMP} ${symbols} ${F2C_LIBRARY}
+    OUTPUT_VARIABLE listing ERROR_QUIET)
+  string(PREPEND listing "\n")
+  if(NOT listing MATCHES
+     "\n([0-9a-f]+) g +D?O ([^ \t\n]+)\t([0-9a-f]+)[^\n]* f__ltab\n")
+    message(STATUS "libf2c defines no f__ltab in its data: its character table is left as it is")
+    return()
+  endif()
+  set(section ${CMAKE_MATCH_2})
+  math(EXPR start "0x${CMAKE_MATCH_1}" OUTPUT_FORMAT HEXADECIMAL)
+  math(EXPR size "0x${CMAKE_MATCH_3}")
+  math(EXPR stop "${start} + ${size}" OUTPUT_FORMAT HEXADECIMAL)
+  # The file (or archive member) that the definition was listed under.
+  string(FIND "${listing}" "${CMAKE_MATCH_0}" at)
+  string(SUBSTRING "${listing}" 0 ${at} listing)
+  string(FIND "${listing}" ":     file format" at REVERSE)
+  string(SUBSTRING "${listing}" 0 ${at} listing)
+  string(FIND "${listing}" "\n" at REVERSE)
+  math(EXPR at "${at} + 1")
+  string(SUBSTRING "${listing}" ${at} -1 member)
+
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -s -j ${section}
+      --start-address=${start} --stop-address=${stop} ${F2C_LIBRARY}
+    OUTPUT_VARIABLE dump ERROR_QUIET)
+  string(FIND "${dump}" "\n${member}:     file format" at)
+  string(SUBSTRING "${dump}" ${at} -1 dump)
+  string(FIND "${dump}" "\nContents of section" at)
+  string(SUBSTRING "${dump}" ${at} -1 dump)
+  string(FIND "${dump}" "file format" at)
+  string(SUBSTRING "${dump}" 0 ${at} dump)
+  # Lines of " ADDRESS" and up to 16 bytes in four groups, then the text.
+  set(hex "")
+  string(REGEX MATCHALL "\n [0-9a-f]+ [^\n]*" lines "${dump}")
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^\n [0-9a-f]+ " "" line "${line}")
+    string(SUBSTRING "${line}" 0 35 line)
+    string(REPLACE " " "" line "${line}")
+    string(APPEND hex "${line}")
+  endforeach()
+  string(LENGTH "${hex}" length)
+  math(EXPR length "${length} / 2")
+  if(NOT length EQUAL size)
+    message(STATUS "libf2c's f__ltab could not be read (${length} of its ${size} bytes): "
+      "its character table is left as it is")
+    return()
+  endif()
+  set(entries "")
+  string(REGEX MATCHALL "[0-9a-f][0-9a-f]" bytes "${hex}")
+  foreach(byte IN LISTS bytes)
+    math(EXPR byte "0x${byte}")
+    list(APPEND entries ${byte})
+  endforeach()
+  set(F2C_CHARACTER_TABLE "${entries}" PARENT_SCOPE)
+  if(size LESS 257)
+    set(F2C_CHARACTER_TABLE_NARROW ON PARENT_SCOPE)
+  endif()
+endfunction()
+
 set(F2C_DEFINITIONS "")
 set(F2C_INTEGER_TYPES "")
 set(F2C_OFFSETS_NARROW OFF)
@@ -143,6 +219,8 @@ if(F2C_LIBRARY AND F2C_INCLUDE_DIR)
       set(F2C_OFFSETS_COMMON OFF)
     endif()
   endforeach()
+
+  _f2c_read_character_table()
   unset(_f2c_dynamic)
   unset(_f2c_symbols)
   unset(_f2c_symbol)

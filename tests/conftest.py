@@ -18,8 +18,12 @@ from programs import RECORDS
 # Each example runs a fresh process, so no fixture carries state between them.
 _common = {"deadline": None,
            "suppress_health_check": [hypothesis.HealthCheck.function_scoped_fixture]}
+# CI's and a package build's inputs are the same on every run, so that a
+# build never fails once and then never again; by hand they are random.
 hypothesis.settings.register_profile(
     "ci", derandomize=True, database=None, max_examples=400, **_common)
+hypothesis.settings.register_profile(
+    "package", derandomize=True, database=None, max_examples=200, **_common)
 
 
 def pytest_addoption(parser):
@@ -116,7 +120,8 @@ def pytest_configure(config):
     hypothesis.configuration.set_hypothesis_home_dir(
         os.path.join(config.facts["build_dir"], "tests", "hypothesis"))
     hypothesis.settings.register_profile("dev", max_examples=200, **_common)
-    hypothesis.settings.load_profile("ci" if os.environ.get("CI") else "dev")
+    hypothesis.settings.load_profile(
+        os.environ.get("HYPOTHESIS_PROFILE") or ("ci" if os.environ.get("CI") else "dev"))
 
 
 def pytest_unconfigure(config):

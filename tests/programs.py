@@ -42,6 +42,18 @@ def run(command, stdin=b"", args=(), **kwargs):
                           timeout=TIMEOUT, check=False, **kwargs)
 
 
+def at_default(*signums):
+    """A preexec_fn that gives a program these signals at their default
+    action, and unblocked: the suite's caller may have ignored or blocked
+    them (nohup ignores SIGHUP, a shell's background job SIGINT and SIGQUIT),
+    and a program inherits that."""
+    def reset():
+        for signum in signums:
+            signal.signal(signum, signal.SIG_DFL)
+        signal.pthread_sigmask(signal.SIG_UNBLOCK, signums)
+    return reset
+
+
 def library_report(stderr):
     """What the library wrote on standard error, without the emulator's note."""
     return EMULATOR_ABORT_NOTE.sub(b"", stderr) if EMULATED else stderr

@@ -9,7 +9,7 @@ import subprocess
 
 import pytest
 
-from programs import ABORTED, LIBRARY_SIGNALS, TIMEOUT, first_line, library_report
+from programs import ABORTED, LIBRARY_SIGNALS, TIMEOUT, at_default, first_line, library_report
 
 
 @pytest.fixture(scope="session")
@@ -56,7 +56,8 @@ def test_signal_as_the_record_is_written_leaves_it_written_once(
     skip_signals_the_emulator_keeps(signum, from_kernel=True)
     _, _, record = program
     report, status = LIBRARY_SIGNALS[signum]
-    assert injected("write", f"signal={signal.Signals(signum).name}") == (status, record, report)
+    fault = f"signal={signal.Signals(signum).name}"
+    assert injected("write", fault, preexec_fn=at_default(signum)) == (status, record, report)
 
 
 def ignore_sigpipe():

@@ -5,7 +5,8 @@ import subprocess
 
 import pytest
 
-from programs import LIBRARY_SIGNALS, library_report, TIMEOUT, read_exactly, wait_until_blocked
+from programs import (LIBRARY_SIGNALS, TIMEOUT, at_default, library_report, read_exactly,
+                      wait_until_blocked)
 
 # signal: (what the program writes on standard error, how the run ends)
 SIGNALS = {
@@ -28,7 +29,7 @@ def test_signal_while_waiting(program, skip_signals_the_emulator_keeps, signum):
     skip_signals_the_emulator_keeps(signum)
     _, command, record = program
     report, status = SIGNALS[signum]
-    with start_waiting(command, record) as child:
+    with start_waiting(command, record, preexec_fn=at_default(signum)) as child:
         child.send_signal(signum)
         out, err = child.communicate(timeout=TIMEOUT)
     assert (child.returncode, out, library_report(err)) == (status, b"", report)

@@ -5,7 +5,7 @@ import signal
 import pexpect
 import pytest
 
-from programs import TIMEOUT, wait_until_blocked
+from programs import TIMEOUT, at_default, wait_until_blocked
 
 
 @pytest.fixture
@@ -55,13 +55,13 @@ def test_empty_lines_do_not_end_the_wait(terminal):
 
 
 def test_interrupt_while_waiting(terminal):
-    child = terminal()
+    child = terminal(preexec_fn=at_default(signal.SIGINT))
     child.sendintr()
     assert ended(child) == (b"^CInterrupt\r\n", 1, None)
 
 
 def test_termination_request_while_waiting(terminal):
-    child = terminal()
+    child = terminal(preexec_fn=at_default(signal.SIGTERM))
     child.kill(signal.SIGTERM)
     assert ended(child) == (b"Killed\r\n", 1, None)
 
