@@ -69,6 +69,7 @@ def installed_facts(root, scratch):
              "emulator": [], "linkage": "shared", "sanitizers": False}
     facts["left_out"] = dict.fromkeys(ABOUT_THE_BUILD,
                                       "about how a build makes the programs, not packaged ones")
+    facts["left_out"]["scripts"] = "about the checkout's scripts, not packaged programs"
     for module, tool in TOOLS.items():
         facts[tool] = shutil.which(tool)
         if not facts[tool]:

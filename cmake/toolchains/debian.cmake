@@ -1,0 +1,56 @@
+# The toolchain for one of Debian's other architectures, as
+# cmake/architectures.txt describes it. Set DEBIAN_ARCH, its name there,
+# before including this file (the file of that name here does).
+
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../architectures.txt DEBIAN_ARCH_ROW
+  REGEX "^${DEBIAN_ARCH} ")
+if(NOT DEBIAN_ARCH_ROW)
+  message(FATAL_ERROR "cmake/architectures.txt: no architecture ${DEBIAN_ARCH}")
+endif()
+string(REGEX REPLACE " +" ";" DEBIAN_ARCH_ROW "${DEBIAN_ARCH_ROW}")
+list(GET DEBIAN_ARCH_ROW 1 DEBIAN_TRIPLET)
+list(GET DEBIAN_ARCH_ROW 2 CMAKE_SYSTEM_PROCESSOR)
+list(GET DEBIAN_ARCH_ROW 3 DEBIAN_COMPILER)
+list(GET DEBIAN_ARCH_ROW 4 DEBIAN_LIBF2C)
+list(GET DEBIAN_ARCH_ROW 5 DEBIAN_EMULATOR)
+
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_LIBRARY_ARCHITECTURE ${DEBIAN_TRIPLET})
+if(DEBIAN_COMPILER STREQUAL "m32")
+  set(CMAKE_C_COMPILER gcc)
+  set(CMAKE_CXX_COMPILER g++)
+  set(CMAKE_C_FLAGS_INIT -m32)
+  set(CMAKE_CXX_FLAGS_INIT -m32)
+else()
+  set(CMAKE_C_COMPILER ${DEBIAN_TRIPLET}-gcc)
+  set(CMAKE_CXX_COMPILER ${DEBIAN_TRIPLET}-g++)
+endif()
+
+if(DEBIAN_LIBF2C STREQUAL "multiarch")
+  # Link with the multiarch C library's start files and libraries, which
+  # libf2c was built against and which the programs load when they run, not
+  # with the cross toolchain's own copy of them. qemu-user runs without -L,
+  # so that the programs load the multiarch libraries.
+  set(CMAKE_EXE_LINKER_FLAGS_INIT "-B/usr/lib/${DEBIAN_TRIPLET}/")
+  if(NOT DEBIAN_EMULATOR STREQUAL "-")
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${DEBIAN_EMULATOR})
+  endif()
+else()
+  # Debian's own packages for the target, which script/setup unpacks, used
+  # with the C library of Debian's cross toolchain (libc6-dev-ARCH-cross, in
+  # /usr/TRIPLET). qemu-user finds the C library there and libf2c in the
+  # unpacked root.
+  cmake_path(ABSOLUTE_PATH CMAKE_CURRENT_LIST_DIR NORMALIZE OUTPUT_VARIABLE DEBIAN_TARGET_ROOT)
+  cmake_path(APPEND DEBIAN_TARGET_ROOT .. .. build debian ${DEBIAN_ARCH} root)
+  cmake_path(NORMAL_PATH DEBIAN_TARGET_ROOT)
+  if(NOT EXISTS ${DEBIAN_TARGET_ROOT}/usr/include/f2c.h)
+    message(FATAL_ERROR "No libf2c for ${DEBIAN_ARCH} in ${DEBIAN_TARGET_ROOT}: "
+      "script/setup ${DEBIAN_ARCH} unpacks it, where this Debian release has ${DEBIAN_ARCH}")
+  endif()
+  set(CMAKE_FIND_ROOT_PATH ${DEBIAN_TARGET_ROOT})
+  set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+  set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+  set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${DEBIAN_EMULATOR} -L /usr/${DEBIAN_TRIPLET}
+    -E LD_LIBRARY_PATH=${DEBIAN_TARGET_ROOT}/usr/lib/${DEBIAN_TRIPLET})
+endif()
