@@ -123,8 +123,23 @@ void f_exit();
 } // extern "C"
 
 // The signals whose handlers, installed by the process entry, report the
-// signal and run the exit-time routine, which flushes standard output.
-static constexpr int library_signals[] = {SIGINT, SIGTERM, SIGFPE, SIGABRT, SIGQUIT, SIGTRAP};
+// signal and end through sig_die, whose exit-time routine flushes standard
+// output: the report, whether the end is an abort (sig_die's kill), and
+// whether a signal ignored when the process started stays ignored.
+struct library_signal {
+    int number;
+    const char *report;
+    int kill;
+    bool stays_ignored;
+};
+static constexpr library_signal library_signals[] = {
+    {SIGINT, "Interrupt", 0, true},
+    {SIGTERM, "Killed", 0, false},
+    {SIGFPE, "Floating Exception", 1, false},
+    {SIGABRT, "IOT Trap", 1, false},
+    {SIGQUIT, "Quit signal", 1, true},
+    {SIGTRAP, "Trace trap", 1, false},
+};
 
 // A handler that runs inside the flush of a record, once write(2) has taken
 // the bytes but before the buffer is marked empty, has the exit-time routine
@@ -134,8 +149,8 @@ inline sigset_t hold_signals()
 {
     sigset_t held;
     sigemptyset(&held);
-    for (const int signal : library_signals) {
-        sigaddset(&held, signal);
+    for (const library_signal &signal : library_signals) {
+        sigaddset(&held, signal.number);
     }
     sigset_t previous;
     sigprocmask(SIG_BLOCK, &held, &previous);

@@ -41,10 +41,19 @@ def pytest_addoption(parser):
         help="run the programs under this command instead of the build's emulator")
 
 
-# The modules about how a build makes the programs, which the programs of a
-# package do not show, and those that need a tool.
-ABOUT_THE_BUILD = ("entry_detection", "variant", "install")
+# The modules that need a tool, which a package's test may not have.
 TOOLS = {"memcheck": "valgrind", "manual": "mandoc"}
+
+
+def left_out(mode):
+    """The modules that mode always leaves out, with why: left_out.txt."""
+    reasons = {}
+    with open(os.path.join(os.path.dirname(__file__), "left_out.txt"), encoding="utf-8") as table:
+        for row in table:
+            fields = row.split(maxsplit=2)
+            if len(fields) == 3 and fields[0] == mode:
+                reasons[fields[1]] = fields[2].strip()
+    return reasons
 
 
 def build_facts(build_dir):
@@ -67,9 +76,7 @@ def installed_facts(root, scratch):
              "fixedpi": os.path.join(root, "usr/bin/fixedpi"),
              "manual_page": os.path.join(root, "usr/share/man/man1/listpi.1.gz"),
              "emulator": [], "linkage": "shared", "sanitizers": False}
-    facts["left_out"] = dict.fromkeys(ABOUT_THE_BUILD,
-                                      "about how a build makes the programs, not packaged ones")
-    facts["left_out"]["scripts"] = "about the checkout's scripts, not packaged programs"
+    facts["left_out"] = left_out("package")
     for module, tool in TOOLS.items():
         facts[tool] = shutil.which(tool)
         if not facts[tool]:
@@ -104,7 +111,7 @@ def pytest_configure(config):
             config.facts = package_facts(package, config.scratch)
         else:
             config.facts = installed_facts("/", config.scratch)
-            config.facts["left_out"]["package"] = "tests a package file: --package=DEB"
+            config.facts["left_out"].update(left_out("installed"))
     emulator = config.getoption("emulator")
     if emulator is not None:
         config.facts["emulator"] = shlex.split(emulator)

@@ -21,8 +21,8 @@ def test_libf2c_linked_as_asked(facts, executable):
 def test_started_by_the_entry_asked_for(build_fact, executable):
     own = build_fact("entry") == "own"
     symbols = readelf("--syms", executable)
-    # Our entry's handlers are local symbols of the executable.
-    assert bool(re.search(r"\bon_interrupt\b", symbols)) == own
+    # Our entry's signal handler is a local symbol of the executable.
+    assert bool(re.search(r"\bon_signal\b", symbols)) == own
 
 
 OFFSETS = ("f__cursor", "f__hiwater")
@@ -43,6 +43,7 @@ def test_file_offsets_mended_exactly_where_the_library_needs_it(build_fact, exec
     library = build_fact("f2c_library")
     tables = ["--syms"] if library.endswith(".a") else ["--dyn-syms"]
     narrow = any(width < 8 for width in offset_widths(library, *tables).values())
+    assert build_fact("offsets_mended") == narrow
     symbols = readelf("--syms", executable)
     assert bool(re.search(r"\bFILE\b.*\boffsets\.cpp$", symbols, re.MULTILINE)) == narrow
     # The definitions that the running library uses: the executable's, or

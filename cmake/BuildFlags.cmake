@@ -1,0 +1,82 @@
+# build_flags: how every executable of ours is compiled and linked, the
+# programs and the C program that the benchmark compares them with: warnings,
+# reproducible paths, hardening (ENABLE_HARDENING), the sanitizers
+# (ENABLE_SANITIZERS) and static PIE linking (LINK_STATIC_PIE). Each target
+# links it explicitly. Each option beyond the warnings is used only where the
+# toolchain takes it for the target; the configure step says which it leaves
+# out.
+
+include_guard(GLOBAL)
+set(CMAKE_POSITION_INDEPENDENT_CODE ON)
+include(CheckPIESupported)
+check_pie_supported()
+
+add_library(build_flags INTERFACE)
+target_compile_options(build_flags INTERFACE
+  -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
+  # No build paths in what we build, so that any checkout builds the same bytes.
+  -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+  # Keep the code generation options in the executables, where tests read them.
+  -frecord-gcc-switches)
+
+# Adds to build_flags those of the compile options (COMPILE) or link options
+# (LINK, as the linker takes them) that the toolchain accepts for the target;
+# a linker that only warns about an option does not accept it.
+include(CheckCompilerFlag)
+include(CheckLinkerFlag)
+function(add_build_flags_if_accepted kind)
+  foreach(option IN LISTS ARGN)
+    string(MAKE_C_IDENTIFIER "ACCEPTS_${kind}_${option}" accepted)
+    if(kind STREQUAL "COMPILE")
+      check_compiler_flag(CXX "${option}" ${accepted})
+      set(command target_compile_options)
+    else()
+      check_linker_flag(CXX "LINKER:--fatal-warnings,${option}" ${accepted})
+      set(command target_link_options)
+      set(option "LINKER:${option}")
+    endif()
+    if(${accepted})
+      cmake_language(CALL ${command} build_flags INTERFACE ${option})
+    else()
+      message(STATUS "Not taken for this target: ${option}")
+    endif()
+  endforeach()
+endfunction()
+
+# Relative relocations packed into a table: less for the dynamic loader to
+# do on every start. Such an executable needs glibc 2.36 or later.
+add_build_flags_if_accepted(LINK -z,pack-relative-relocs)
+
+if(ENABLE_HARDENING)
+  # CET (-fcf-protection) exists on x86 only.
+  add_build_flags_if_accepted(COMPILE -fstack-protector-strong -fcf-protection=full)
+  add_build_flags_if_accepted(LINK -z,relro -z,now)
+  if(NOT ENABLE_SANITIZERS)  # AddressSanitizer replaces the checked functions
+    # Unless the flags given already choose a level, as dpkg-buildflags' do.
+    if(NOT "${CMAKE_CXX_FLAGS} ${CMAKE_C_FLAGS}" MATCHES "_FORTIFY_SOURCE")
+      target_compile_definitions(build_flags INTERFACE
+        $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+    endif()
+  endif()
+endif()
+
+if(LINK_STATIC_PIE)
+  check_linker_flag(CXX -static-pie LINKER_TAKES_STATIC_PIE)
+  if(NOT LINKER_TAKES_STATIC_PIE)
+    message(FATAL_ERROR "LINK_STATIC_PIE: this target's C library cannot link a "
+      "static position-independent executable (it has no rcrt1.o)")
+  endif()
+  # Given with the libraries, so that it comes after the -pie that
+  # POSITION_INDEPENDENT_CODE puts among the link options: the last one wins.
+  target_link_libraries(build_flags INTERFACE -static-pie)
+endif()
+
+if(ENABLE_SANITIZERS)
+  set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
+  target_compile_options(build_flags INTERFACE ${sanitizers} -fno-omit-frame-pointer)
+  target_link_options(build_flags INTERFACE ${sanitizers})
+endif()
+
+# Our C++ code is C++20.
+target_compile_features(build_flags INTERFACE cxx_std_20)
+
