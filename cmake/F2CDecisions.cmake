@@ -37,7 +37,9 @@ function(_f2c_read_character_table)
   else()
     set(symbols -T)
   endif()
-  execute_process(COMMAND ${CMAKE_OBJDUMP} ${symbols} ${F2C_LIBRARY}
+  # objdump's words are read below: in the C locale, not translated.
+  set(objdump ${CMAKE_COMMAND} -E env LC_ALL=C LANGUAGE= ${CMAKE_OBJDUMP})
+  execute_process(COMMAND ${objdump} ${symbols} ${F2C_LIBRARY}
     OUTPUT_VARIABLE listing ERROR_QUIET)
   string(PREPEND listing "\n")
   if(NOT listing MATCHES
@@ -53,17 +55,25 @@ function(_f2c_read_character_table)
   string(FIND "${listing}" "${CMAKE_MATCH_0}" at)
   string(SUBSTRING "${listing}" 0 ${at} listing)
   string(FIND "${listing}" ":     file format" at REVERSE)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "libf2c's f__ltab: objdump -t lists no file that defines it")
+  endif()
   string(SUBSTRING "${listing}" 0 ${at} listing)
   string(FIND "${listing}" "\n" at REVERSE)
   math(EXPR at "${at} + 1")
   string(SUBSTRING "${listing}" ${at} -1 member)
 
-  execute_process(COMMAND ${CMAKE_OBJDUMP} -s -j ${section}
+  execute_process(COMMAND ${objdump} -s -j ${section}
       --start-address=${start} --stop-address=${stop} ${F2C_LIBRARY}
     OUTPUT_VARIABLE dump ERROR_QUIET)
   string(FIND "${dump}" "\n${member}:     file format" at)
-  string(SUBSTRING "${dump}" ${at} -1 dump)
-  string(FIND "${dump}" "\nContents of section" at)
+  if(at GREATER -1)
+    string(SUBSTRING "${dump}" ${at} -1 dump)
+    string(FIND "${dump}" "\nContents of section" at)
+  endif()
+  if(at EQUAL -1)
+    message(FATAL_ERROR "libf2c's f__ltab: objdump -s shows no contents for ${member}")
+  endif()
   string(SUBSTRING "${dump}" ${at} -1 dump)
   string(FIND "${dump}" "file format" at)
   string(SUBSTRING "${dump}" 0 ${at} dump)
@@ -79,9 +89,8 @@ function(_f2c_read_character_table)
   string(LENGTH "${hex}" length)
   math(EXPR length "${length} / 2")
   if(NOT length EQUAL size)
-    message(STATUS "libf2c's f__ltab could not be read (${length} of its ${size} bytes): "
-      "its character table is left as it is")
-    return()
+    message(FATAL_ERROR "libf2c's f__ltab could not be read (${length} of its "
+      "${size} bytes), so the build cannot tell whether it must be mended")
   endif()
   set(entries "")
   string(REGEX MATCHALL "[0-9a-f][0-9a-f]" bytes "${hex}")
