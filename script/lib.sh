@@ -16,10 +16,7 @@ package_version() { dpkg-parsechangelog --show-field Version; }
 deb() { echo "build/package/$1/valorpi_$(package_version)_$1.deb"; }
 
 # The lintian tags that a newer lintian gives for what the package keeps
-# for Debian 12 (docs/package.md says why): debhelper's compatibility level
-# 13, the newest that Debian 12's debhelper has as stable; Priority: optional
-# and Rules-Requires-Root: no, which the dpkg of Debian 12 and 13 does not
-# take as given; and Debian 12's Standards-Version.
+# for Debian 12; docs/package.md says why each stays.
 lintian_kept=(package-uses-old-debhelper-compat-version redundant-priority-optional-field
   redundant-rules-requires-root-no-field out-of-date-standards-version)
 
