@@ -133,12 +133,12 @@ struct library_signal {
     bool stays_ignored;
 };
 static constexpr library_signal library_signals[] = {
-    {SIGINT, "Interrupt", 0, true},
-    {SIGTERM, "Killed", 0, false},
-    {SIGFPE, "Floating Exception", 1, false},
-    {SIGABRT, "IOT Trap", 1, false},
-    {SIGQUIT, "Quit signal", 1, true},
-    {SIGTRAP, "Trace trap", 1, false},
+    {.number = SIGINT, .report = "Interrupt", .kill = 0, .stays_ignored = true},
+    {.number = SIGTERM, .report = "Killed", .kill = 0, .stays_ignored = false},
+    {.number = SIGFPE, .report = "Floating Exception", .kill = 1, .stays_ignored = false},
+    {.number = SIGABRT, .report = "IOT Trap", .kill = 1, .stays_ignored = false},
+    {.number = SIGQUIT, .report = "Quit signal", .kill = 1, .stays_ignored = true},
+    {.number = SIGTRAP, .report = "Trace trap", .kill = 1, .stays_ignored = false},
 };
 
 // A handler that runs inside the flush of a record, once write(2) has taken

@@ -1,5 +1,6 @@
 """The daily scripts take the names they know and refuse any other, before
-they install or build anything, saying which names they know."""
+they install or build anything, saying which names they know; the package's
+clean testbed maps the caller's own subordinate ids, whoever else has some."""
 
 import os
 import pathlib
@@ -41,8 +42,52 @@ def test_an_unknown_name_is_refused(nothing_installs, command):
 
 
 @pytest.mark.parametrize("name", ["shared", "lint", "bench", "package", "package-arm64",
-                                  "sbuild", "piuparts", "autopkgtest", "reproducible"])
+                                  "sbuild", "piuparts", "autopkgtest", "roots", "reproducible"])
 def test_a_known_name_goes_on_to_install(nothing_installs, name):
     result = run_script(["script/setup", name], nothing_installs)
     assert result.returncode == 99, result.stderr
     assert b"was run" in result.stderr and b"not a name it knows" not in result.stderr
+
+
+# What /etc/subuid and /etc/subgid hold on a machine that has a user besides
+# root: that user's range comes first.
+PLANTED_IDS = "newcomer:100000:65536\nroot:165536:65536\n"
+ROOTS_MAPPING = [[0, 0, 1], [1, 165536, 65536]]
+
+
+def util_linux_version():
+    version = subprocess.run(["unshare", "--version"], capture_output=True, text=True,
+                             check=True).stdout.split()[-1]
+    return tuple(int(part) for part in version.split("."))
+
+
+@pytest.fixture
+def planted_ids(tmp_path):
+    """A command prefix that runs the rest in a mount namespace of its own,
+    where the planted files are bound over /etc/subuid and /etc/subgid: the
+    machine's own files are never touched."""
+    if os.geteuid() != 0:
+        pytest.skip("binding files over /etc/subuid and /etc/subgid needs root")
+    if not os.path.exists("/usr/bin/newuidmap"):
+        pytest.skip("no newuidmap (uidmap): script/setup autopkgtest installs it")
+    for name in ("subuid", "subgid"):
+        (tmp_path / name).write_text(PLANTED_IDS)
+    bind = (f"mount --bind {tmp_path}/subuid /etc/subuid && "
+            f"mount --bind {tmp_path}/subgid /etc/subgid && exec \"$@\"")
+    return ["unshare", "--mount", "sh", "-c", bind, "sh"]
+
+
+@pytest.mark.parametrize("unshare", ["script/debian/own-range/unshare", "/usr/bin/unshare"])
+def test_the_testbed_maps_the_callers_own_ids(planted_ids, unshare):
+    # As autopkgtest-virt-unshare calls it.
+    command = [unshare, "--map-auto", "--map-root-user", "--user", "--mount", "--",
+               "cat", "/proc/self/uid_map", "/proc/self/gid_map"]
+    result = subprocess.run(planted_ids + command, cwd=SOURCE, capture_output=True,
+                            text=True, timeout=30, check=False)
+    if unshare == "/usr/bin/unshare" and util_linux_version() < (2, 39):
+        # Debian 12's own maps the first range, which is not root's.
+        assert result.returncode != 0 and "not allowed" in result.stderr, result
+        return
+    assert result.returncode == 0, result.stderr
+    mapping = [[int(field) for field in line.split()] for line in result.stdout.splitlines()]
+    assert mapping == ROOTS_MAPPING * 2
