@@ -55,12 +55,6 @@ PLANTED_IDS = "newcomer:100000:65536\nroot:165536:65536\n"
 ROOTS_MAPPING = [[0, 0, 1], [1, 165536, 65536]]
 
 
-def util_linux_version():
-    version = subprocess.run(["unshare", "--version"], capture_output=True, text=True,
-                             check=True).stdout.split()[-1]
-    return tuple(int(part) for part in version.split("."))
-
-
 @pytest.fixture
 def planted_ids(tmp_path):
     """A command prefix that runs the rest in a mount namespace of its own,
@@ -77,17 +71,23 @@ def planted_ids(tmp_path):
     return ["unshare", "--mount", "sh", "-c", bind, "sh"]
 
 
-@pytest.mark.parametrize("unshare", ["script/debian/own-range/unshare", "/usr/bin/unshare"])
-def test_the_testbed_maps_the_callers_own_ids(planted_ids, unshare):
-    # As autopkgtest-virt-unshare calls it.
+def id_maps(planted_ids, unshare):
+    """The user and group id maps of a namespace that unshare makes as
+    autopkgtest-virt-unshare makes the testbed's, or its report."""
     command = [unshare, "--map-auto", "--map-root-user", "--user", "--mount", "--",
                "cat", "/proc/self/uid_map", "/proc/self/gid_map"]
     result = subprocess.run(planted_ids + command, cwd=SOURCE, capture_output=True,
                             text=True, timeout=30, check=False)
-    if unshare == "/usr/bin/unshare" and util_linux_version() < (2, 39):
-        # Debian 12's own maps the first range, which is not root's.
-        assert result.returncode != 0 and "not allowed" in result.stderr, result
-        return
-    assert result.returncode == 0, result.stderr
-    mapping = [[int(field) for field in line.split()] for line in result.stdout.splitlines()]
-    assert mapping == ROOTS_MAPPING * 2
+    if result.returncode != 0:
+        return result.stderr
+    return [[int(field) for field in line.split()] for line in result.stdout.splitlines()]
+
+
+def test_the_testbed_maps_the_callers_own_ids(planted_ids):
+    assert id_maps(planted_ids, "script/debian/own-range/unshare") == ROOTS_MAPPING * 2
+
+
+def test_util_linux_maps_another_users_ids(planted_ids):
+    # Debian 12's is refused by newuidmap; Debian 13's maps the first range.
+    assert id_maps(planted_ids, "/usr/bin/unshare") != ROOTS_MAPPING * 2, (
+        "util-linux's --map-auto maps root's own ids: script/debian/own-range can go")
