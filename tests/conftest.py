@@ -74,7 +74,8 @@ def installed_facts(root, scratch):
     facts = {"build_dir": scratch,
              "listpi": os.path.join(root, "usr/bin/listpi"),
              "fixedpi": os.path.join(root, "usr/bin/fixedpi"),
-             "manual_page": os.path.join(root, "usr/share/man/man1/listpi.1.gz"),
+             "man_path": os.path.join(root, "usr/share/man"),
+             "installed": root == "/",
              "emulator": [], "linkage": "shared", "sanitizers": False}
     facts["left_out"] = left_out("package")
     for module, tool in TOOLS.items():

@@ -1,8 +1,9 @@
 """What cmake --install puts in a prefix: the programs, runnable from there,
-and their manual page."""
+and their manual page, in English and in Spanish."""
 
 import gzip
 import os
+import re
 import subprocess
 
 import pytest
@@ -27,10 +28,11 @@ def test_installed_program_runs_from_the_prefix(prefix, emulator, name):
     assert "RUNPATH" not in dynamic and "RPATH" not in dynamic
 
 
-def test_one_manual_page_serves_both_programs(prefix):
-    pages = prefix / "share" / "man" / "man1"
+@pytest.mark.parametrize("directory, name_section", [("man1", "NAME"), ("es/man1", "NOMBRE")])
+def test_one_manual_page_serves_both_programs(prefix, directory, name_section):
+    pages = prefix / "share" / "man" / directory
     assert os.readlink(pages / "fixedpi.1.gz") == "listpi.1.gz"
     with gzip.open(pages / "listpi.1.gz", "rt", encoding="utf-8") as page:
         text = page.read()
-    assert text.startswith(".TH LISTPI 1 ")
-    assert "listpi, fixedpi \\- " in text
+    assert re.search(r"^\.TH LISTPI 1 ", text, re.MULTILINE)
+    assert f"\n.SH {name_section}\nlistpi, fixedpi \\- " in text

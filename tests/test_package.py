@@ -39,15 +39,18 @@ def test_package_installs_programs_manual_and_copyright(root):
     files = set(output("dpkg", f"--root={root}", "--listfiles", "valorpi").split())
     assert {"/usr/bin/listpi", "/usr/bin/fixedpi",
             "/usr/share/man/man1/listpi.1.gz", "/usr/share/man/man1/fixedpi.1.gz",
+            "/usr/share/man/es/man1/listpi.1.gz", "/usr/share/man/es/man1/fixedpi.1.gz",
             "/usr/share/doc/valorpi/copyright",
             "/usr/share/doc/valorpi/changelog.gz"} <= files
 
 
-def test_one_version_in_the_package_and_its_manual(package, root):
+@pytest.mark.parametrize("directory", ["man1", "es/man1"])
+def test_one_version_in_the_package_and_its_manual(package, root, directory):
     # A rebuild's version adds to the release's: 1.0.0+b1.
     version = re.match(r"[0-9.]+", output("dpkg-deb", "--field", package, "Version")).group()
-    with gzip.open(root / "usr/share/man/man1/listpi.1.gz", "rt", encoding="utf-8") as page:
-        title = page.readline()
+    with gzip.open(root / "usr/share/man" / directory / "listpi.1.gz", "rt",
+                   encoding="utf-8") as page:
+        title = next(line for line in page if line.startswith(".TH "))
     assert f'"valorpi {version}"' in title, title
 
 

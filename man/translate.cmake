@@ -1,0 +1,64 @@
+# Makes the translated manual page of LANGUAGE from the English one and its
+# catalogue po/LANGUAGE.po, with po4a, into OUTPUT (the page's @-variables
+# replaced), working in WORK_DIR. Stops, naming them, where strings of the
+# English page have no current translation: po4a would leave the page out.
+# Whatever it stops on, it leaves no page behind, in OUTPUT nor compressed
+# in COMPRESSED, so that no older one is installed.
+#
+# cmake -DPO4A=... -DMSGATTRIB=... -DSOURCE_DIR=... -DWORK_DIR=... -DLANGUAGE=...
+#       -DOUTPUT=... -DCOMPRESSED=... -DPROJECT_VERSION=... -P translate.cmake
+
+file(REMOVE ${OUTPUT} ${COMPRESSED})
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${WORK_DIR})
+# With --srcdir and --destdir, po4a brings the catalogue up to date with the
+# English page in WORK_DIR, leaving the source tree as it is, and writes the
+# page only if every string is translated (--keep 100). It runs in WORK_DIR,
+# where it looks for a translated page that is already up to date.
+execute_process(
+  COMMAND ${PO4A} --srcdir ${SOURCE_DIR} --destdir ${WORK_DIR} --keep 100
+    ${SOURCE_DIR}/po4a.cfg
+  WORKING_DIRECTORY ${WORK_DIR}
+  RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "po4a failed:\n${log}")
+endif()
+
+# The strings without a translation, and those whose English has changed
+# since they were translated (fuzzy).
+set(catalogue ${WORK_DIR}/po/${LANGUAGE}.po)
+set(missing "")
+foreach(kind --untranslated --only-fuzzy)
+  execute_process(COMMAND ${MSGATTRIB} ${kind} --no-obsolete --no-wrap ${catalogue}
+    RESULT_VARIABLE status OUTPUT_VARIABLE entries)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "msgattrib could not read ${catalogue}")
+  endif()
+  # Less the catalogue's header, the first entry.
+  string(FIND "${entries}" "\n\n" header_end)
+  if(header_end GREATER -1)
+    math(EXPR header_end "${header_end} + 2")
+    string(SUBSTRING "${entries}" ${header_end} -1 entries)
+    string(APPEND missing "${entries}\n")
+  endif()
+endforeach()
+if(NOT missing STREQUAL "")
+  message(NOTICE "man/po/${LANGUAGE}.po has no current translation of these strings "
+    "of man/listpi.1:\n\n${missing}")
+  message(FATAL_ERROR "The ${LANGUAGE} manual page is behind the English one: "
+    "docs/translation.md says how to bring its catalogue up to date.")
+endif()
+if(NOT EXISTS ${WORK_DIR}/${LANGUAGE}/listpi.1)
+  message(FATAL_ERROR "po4a made no ${LANGUAGE} page:\n${log}")
+endif()
+
+file(READ ${WORK_DIR}/${LANGUAGE}/listpi.1 page)
+# po4a writes every hyphen of the title line as a minus sign, which makes
+# the date one that no formatter reads, and leaves a blank after a macro
+# that has no arguments.
+string(REGEX MATCH "\n\\.TH [^\n]*" title "${page}")
+string(REPLACE "\\-" "-" dated_title "${title}")
+string(REPLACE "${title}" "${dated_title}" page "${page}")
+string(REGEX REPLACE " +\n" "\n" page "${page}")
+string(CONFIGURE "${page}" page @ONLY)
+file(WRITE ${OUTPUT} "${page}")
