@@ -12,10 +12,10 @@
 #                               f__hiwater are narrower than the 8 bytes that
 #                               the rest of it uses (Debian's 32-bit builds)
 #   F2C_OFFSETS_COMMON          whether those definitions are common symbols
-#   F2C_CHARACTER_TABLE         the entries of its character classes f__ltab,
-#                               empty where they cannot be read
-#   F2C_CHARACTER_TABLE_NARROW  whether that table has fewer than 256 + 1
-#                               entries, so that it does not cover every byte
+#   F2C_CHARACTER_TABLE_NARROW  whether its character classes f__ltab have
+#                               fewer than 256 + 1 entries, so that they do
+#                               not cover every byte
+#   F2C_CHARACTER_TABLE         the entries of that table, where it is narrow
 #
 # A library whose integer types fit neither declaration of f2c.h stops the
 # configure step, saying which widths differ.
@@ -26,87 +26,39 @@ include(CheckTypeSize)
 include(CheckCXXSourceCompiles)
 
 # The list-directed read classifies each character c it reads (0 to 255, or
-# EOF) by f__ltab[c + 1]. Reads the table's entries off the library's data:
-# the definition's section, address and size from its symbols (in an archive,
-# those of the member that defines it), then the bytes there.
-function(_f2c_read_character_table)
-  set(F2C_CHARACTER_TABLE "" PARENT_SCOPE)
-  set(F2C_CHARACTER_TABLE_NARROW OFF PARENT_SCOPE)
-  if(F2C_LIBRARY MATCHES "\\.a$")
-    set(symbols -t)
-  else()
-    set(symbols -T)
+# EOF) by f__ltab[c + 1]. Reads the table's entries as the library holds
+# them: a program linked with it prints them, run under the target's
+# emulator where there is one; started by the library's main(), where it has
+# one.
+function(_f2c_read_character_table size)
+  if(NOT F2C_HAS_ENTRY)
+    set(entry -DF2C_NO_ENTRY)
   endif()
-  # objdump's words are read below: in the C locale, not translated.
-  set(objdump ${CMAKE_COMMAND} -E env LC_ALL=C LANGUAGE= ${CMAKE_OBJDUMP})
-  execute_process(COMMAND ${objdump} ${symbols} ${F2C_LIBRARY}
-    OUTPUT_VARIABLE listing ERROR_QUIET)
-  string(PREPEND listing "\n")
-  if(NOT listing MATCHES
-     "\n([0-9a-f]+) g +D?O ([^ \t\n]+)\t([0-9a-f]+)[^\n]* f__ltab\n")
-    message(STATUS "libf2c defines no f__ltab in its data: its character table is left as it is")
-    return()
+  try_run(run_status compiled SOURCE_FROM_CONTENT f2c_character_table.c [[
+#include <stdio.h>
+extern unsigned char f__ltab[];
+void MAIN__(void)
+{
+    for (int i = 0; i < F2C_LTAB_SIZE; i++)
+        printf("%d;", f__ltab[i]);
+}
+#ifdef F2C_NO_ENTRY
+int main(void) { MAIN__(); return 0; }
+#endif
+]]
+    NO_CACHE COMPILE_DEFINITIONS -DF2C_LTAB_SIZE=${size} ${entry} LINK_LIBRARIES F2C::F2C
+    COMPILE_OUTPUT_VARIABLE log RUN_OUTPUT_VARIABLE entries)
+  if(NOT compiled OR NOT run_status EQUAL 0)
+    message(FATAL_ERROR "libf2c's f__ltab, of ${size} entries, could not be read, so "
+      "the build cannot mend it:\n${log}${entries}")
   endif()
-  set(section ${CMAKE_MATCH_2})
-  math(EXPR start "0x${CMAKE_MATCH_1}" OUTPUT_FORMAT HEXADECIMAL)
-  math(EXPR size "0x${CMAKE_MATCH_3}")
-  math(EXPR stop "${start} + ${size}" OUTPUT_FORMAT HEXADECIMAL)
-  # The file (or archive member) that the definition was listed under.
-  string(FIND "${listing}" "${CMAKE_MATCH_0}" at)
-  string(SUBSTRING "${listing}" 0 ${at} listing)
-  string(FIND "${listing}" ":     file format" at REVERSE)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "libf2c's f__ltab: objdump -t lists no file that defines it")
-  endif()
-  string(SUBSTRING "${listing}" 0 ${at} listing)
-  string(FIND "${listing}" "\n" at REVERSE)
-  math(EXPR at "${at} + 1")
-  string(SUBSTRING "${listing}" ${at} -1 member)
-
-  execute_process(COMMAND ${objdump} -s -j ${section}
-      --start-address=${start} --stop-address=${stop} ${F2C_LIBRARY}
-    OUTPUT_VARIABLE dump ERROR_QUIET)
-  string(FIND "${dump}" "\n${member}:     file format" at)
-  if(at GREATER -1)
-    string(SUBSTRING "${dump}" ${at} -1 dump)
-    string(FIND "${dump}" "\nContents of section" at)
-  endif()
-  if(at EQUAL -1)
-    message(FATAL_ERROR "libf2c's f__ltab: objdump -s shows no contents for ${member}")
-  endif()
-  string(SUBSTRING "${dump}" ${at} -1 dump)
-  string(FIND "${dump}" "file format" at)
-  string(SUBSTRING "${dump}" 0 ${at} dump)
-  # Lines of " ADDRESS" and up to 16 bytes in four groups, then the text.
-  set(hex "")
-  string(REGEX MATCHALL "\n [0-9a-f]+ [^\n]*" lines "${dump}")
-  foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^\n [0-9a-f]+ " "" line "${line}")
-    string(SUBSTRING "${line}" 0 35 line)
-    string(REPLACE " " "" line "${line}")
-    string(APPEND hex "${line}")
-  endforeach()
-  string(LENGTH "${hex}" length)
-  math(EXPR length "${length} / 2")
-  if(NOT length EQUAL size)
-    message(FATAL_ERROR "libf2c's f__ltab could not be read (${length} of its "
-      "${size} bytes), so the build cannot tell whether it must be mended")
-  endif()
-  set(entries "")
-  string(REGEX MATCHALL "[0-9a-f][0-9a-f]" bytes "${hex}")
-  foreach(byte IN LISTS bytes)
-    math(EXPR byte "0x${byte}")
-    list(APPEND entries ${byte})
-  endforeach()
+  string(REGEX REPLACE ";$" "" entries "${entries}")
   set(F2C_CHARACTER_TABLE "${entries}" PARENT_SCOPE)
-  if(size LESS 257)
-    set(F2C_CHARACTER_TABLE_NARROW ON PARENT_SCOPE)
-  endif()
 endfunction()
 
 # The size and kind of each definition that tells what the library was built
-# with: its data of types flag and ftnint (f__reading, L_len), and its file
-# offsets.
+# with: its data of types flag and ftnint (f__reading, L_len), its file
+# offsets, and its character table.
 if(F2C_LIBRARY MATCHES "\\.a$")
   set(_f2c_dynamic "")
 else()
@@ -114,7 +66,7 @@ else()
 endif()
 execute_process(COMMAND ${CMAKE_NM} --print-size ${_f2c_dynamic} ${F2C_LIBRARY}
   OUTPUT_VARIABLE _f2c_symbols ERROR_QUIET)
-foreach(_f2c_symbol IN ITEMS f__reading L_len f__cursor f__hiwater)
+foreach(_f2c_symbol IN ITEMS f__reading L_len f__cursor f__hiwater f__ltab)
   if(_f2c_symbols MATCHES "([0-9a-f]+) ([A-Za-z]) ${_f2c_symbol}\n")
     math(EXPR _f2c_size_${_f2c_symbol} "0x${CMAKE_MATCH_1}")
     set(_f2c_kind_${_f2c_symbol} ${CMAKE_MATCH_2})
@@ -192,8 +144,15 @@ foreach(_f2c_symbol IN ITEMS f__cursor f__hiwater)
   endif()
 endforeach()
 
-# The character table.
-_f2c_read_character_table()
+# The character table: mended where it has fewer than 256 + 1 entries.
+set(F2C_CHARACTER_TABLE "")
+set(F2C_CHARACTER_TABLE_NARROW OFF)
+if(NOT _f2c_size_f__ltab)
+  message(STATUS "libf2c defines no f__ltab: its character table is left as it is")
+elseif(_f2c_size_f__ltab LESS 257)
+  _f2c_read_character_table(${_f2c_size_f__ltab})
+  set(F2C_CHARACTER_TABLE_NARROW ON)
+endif()
 
 unset(_f2c_dynamic)
 unset(_f2c_symbols)

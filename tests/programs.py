@@ -111,11 +111,9 @@ def read_exactly(stream, size):
 def configure_anew(facts, build, *options):
     """Configure the project afresh in build, as the build under test was
     (its toolchain), with the given options on top; the finished run."""
-    toolchain = facts["toolchain_file"]
     return subprocess.run(
         [facts["cmake"], "-S", facts["source_dir"], "-B", build, "-DCMAKE_BUILD_TYPE=Release",
-         "-DBUILD_TESTING=OFF", "-DBUILD_BENCHMARKS=OFF",
-         *([f"-DCMAKE_TOOLCHAIN_FILE={toolchain}"] if toolchain else []), *options],
+         "-DBUILD_TESTING=OFF", "-DBUILD_BENCHMARKS=OFF", *facts["toolchain_options"], *options],
         capture_output=True, text=True, check=False)
 
 

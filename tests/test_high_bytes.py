@@ -1,8 +1,8 @@
 """Bytes above 127 in the input: wherever the read classifies one, it is a
 character that starts no number and continues none, as the letter x in its
 place, on every run. libf2c's own character table covers bytes up to 127
-only; the programs then bring one that covers every byte, whose first 129
-entries must be the library's own."""
+only; the programs then bring one that covers every byte, whose entries
+that the library has must be its own."""
 
 import glob
 import io

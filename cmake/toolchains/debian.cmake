@@ -1,6 +1,13 @@
 # The toolchain for one of Debian's other architectures, as
-# cmake/architectures.txt describes it. Set DEBIAN_ARCH, its name there,
-# before including this file (the file of that name here does).
+# cmake/architectures.txt describes it: DEBIAN_ARCH, its name there, which
+# the preset of that name sets. The checks that the configure step compiles
+# read this file again, with DEBIAN_ARCH passed on to them.
+
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES DEBIAN_ARCH)
+if(NOT DEBIAN_ARCH)
+  message(FATAL_ERROR "cmake/toolchains/debian.cmake: set DEBIAN_ARCH to an architecture "
+    "of cmake/architectures.txt, or use the preset of that name")
+endif()
 
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../architectures.txt DEBIAN_ARCH_ROW
   REGEX "^${DEBIAN_ARCH} ")
