@@ -26,33 +26,44 @@ include(CheckTypeSize)
 include(CheckCXXSourceCompiles)
 
 # The list-directed read classifies each character c it reads (0 to 255, or
-# EOF) by f__ltab[c + 1]. Reads the table's entries as the library holds
-# them: a program linked with it prints them, run under the target's
-# emulator where there is one; started by the library's main(), where it has
-# one.
+# EOF) by f__ltab[c + 1]. Reads the SIZE bytes of the table where the file
+# holds them (in an archive, the member that defines it): at the file offset
+# of its section, plus its address within the section. Nothing of the
+# target is run, so that a cross build reads it too.
 function(_f2c_read_character_table size)
-  if(NOT F2C_HAS_ENTRY)
-    set(entry -DF2C_NO_ENTRY)
+  # objdump's words are read below: in the C locale, not translated.
+  set(objdump ${CMAKE_COMMAND} -E env LC_ALL=C LANGUAGE= ${CMAKE_OBJDUMP})
+  set(file ${F2C_LIBRARY})
+  set(symbols -T)
+  if(F2C_LIBRARY MATCHES "\\.a$")
+    execute_process(COMMAND ${CMAKE_NM} -A --defined-only ${F2C_LIBRARY}
+      OUTPUT_VARIABLE listing ERROR_QUIET)
+    if(NOT "\n${listing}" MATCHES "\n[^\n]*:([^:\n]+):[0-9a-f]* *[A-Za-z] f__ltab\n")
+      message(FATAL_ERROR "libf2c's f__ltab: nm names no member of ${F2C_LIBRARY} that defines it")
+    endif()
+    set(file ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/f2c_ltab_${CMAKE_MATCH_1})
+    execute_process(COMMAND ${CMAKE_AR} p ${F2C_LIBRARY} ${CMAKE_MATCH_1} OUTPUT_FILE ${file})
+    set(symbols -t)
   endif()
-  try_run(run_status compiled SOURCE_FROM_CONTENT f2c_character_table.c [[
-#include <stdio.h>
-extern unsigned char f__ltab[];
-void MAIN__(void)
-{
-    for (int i = 0; i < F2C_LTAB_SIZE; i++)
-        printf("%d;", f__ltab[i]);
-}
-#ifdef F2C_NO_ENTRY
-int main(void) { MAIN__(); return 0; }
-#endif
-]]
-    NO_CACHE COMPILE_DEFINITIONS -DF2C_LTAB_SIZE=${size} ${entry} LINK_LIBRARIES F2C::F2C
-    COMPILE_OUTPUT_VARIABLE log RUN_OUTPUT_VARIABLE entries)
-  if(NOT compiled OR NOT run_status EQUAL 0)
-    message(FATAL_ERROR "libf2c's f__ltab, of ${size} entries, could not be read, so "
-      "the build cannot mend it:\n${log}${entries}")
+  execute_process(COMMAND ${objdump} ${symbols} ${file} OUTPUT_VARIABLE listing ERROR_QUIET)
+  if(NOT "\n${listing}" MATCHES "\n([0-9a-f]+) g +D?O ([^ \t\n]+)\t[0-9a-f]+[^\n]* f__ltab\n")
+    message(FATAL_ERROR "libf2c's f__ltab: objdump finds no definition of it in ${file}")
   endif()
-  string(REGEX REPLACE ";$" "" entries "${entries}")
+  set(address ${CMAKE_MATCH_1})
+  string(REPLACE "." "\\." section "${CMAKE_MATCH_2}")
+  # Each section's line: number, name, size, address, load address, file offset.
+  execute_process(COMMAND ${objdump} -h ${file} OUTPUT_VARIABLE headers ERROR_QUIET)
+  if(NOT headers MATCHES "\n +[0-9]+ ${section} +[0-9a-f]+ +([0-9a-f]+) +[0-9a-f]+ +([0-9a-f]+) ")
+    message(FATAL_ERROR "libf2c's f__ltab: objdump -h shows no section ${section} in ${file}")
+  endif()
+  math(EXPR offset "0x${CMAKE_MATCH_2} + 0x${address} - 0x${CMAKE_MATCH_1}")
+  file(READ ${file} hex OFFSET ${offset} LIMIT ${size} HEX)
+  string(REGEX MATCHALL ".." bytes "${hex}")
+  set(entries "")
+  foreach(byte IN LISTS bytes)
+    math(EXPR byte "0x${byte}")
+    list(APPEND entries ${byte})
+  endforeach()
   set(F2C_CHARACTER_TABLE "${entries}" PARENT_SCOPE)
 endfunction()
 

@@ -20,6 +20,84 @@ deb() { echo "build/package/$1/valorpi_$(package_version)_$1.deb"; }
 lintian_kept=(package-uses-old-debhelper-compat-version redundant-priority-optional-field
   redundant-rules-requires-root-no-field out-of-date-standards-version)
 
+# installed PACKAGE[:ARCH]: whether it is installed for ARCH (by default this
+# machine's architecture), or as a package for all architectures.
+installed() {
+  local name=${1%%:*} arch=${1#*:}
+  [ "$arch" != "$1" ] || arch=$(dpkg --print-architecture)
+  dpkg-query -W -f='${Architecture} ${Status}\n' "$name" 2>/dev/null |
+    grep -xE "($arch|all) install ok installed" >/dev/null
+}
+
+# need PACKAGE[:ARCH]...: install those that are missing, using sudo where
+# this user is not root. Each script names what it needs.
+need() {
+  local missing=() package
+  for package in "$@"; do
+    installed "$package" || missing+=("$package")
+  done
+  [ ${#missing[@]} -gt 0 ] || return 0
+  echo "==> Installing ${missing[*]}"
+  $sudo apt-get update -q
+  $sudo env DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+# build_depends [dpkg-checkbuilddeps option...]: install what debian/control
+# asks to build the package and run its suite, for this machine or for the
+# host architecture given (-a ARCH), with the build profiles given (-P ...).
+build_depends() {
+  installed dpkg-dev && dpkg-checkbuilddeps "$@" debian/control 2>/dev/null && return 0
+  echo "==> Installing the package's build dependencies${*:+ ($*)}"
+  $sudo apt-get update -q
+  $sudo env DEBIAN_FRONTEND=noninteractive \
+    apt-get build-dep -y -q --no-install-recommends "$@" ./
+}
+
+# release_file: apt's copy of the Release file of this machine's Debian release.
+release_file() {
+  grep -lx "Codename: $codename" /var/lib/apt/lists/*Release 2>/dev/null |
+    xargs -r grep -lx "Origin: Debian" | head -n 1
+}
+
+# released ARCH: whether this machine's Debian release has ARCH; if not, says
+# so and ends the script with status 3.
+released() {
+  local release
+  release=$(release_file)
+  if [ -z "$release" ]; then
+    $sudo apt-get update -q >/dev/null
+    release=$(release_file)
+  fi
+  if ! sed -n 's/^Architectures: //p' "$release" | tr ' ' '\n' | grep -x "$1" >/dev/null; then
+    echo "${0#./}: $(. /etc/os-release && echo "$PRETTY_NAME") has no $1 packages:" \
+      "this target cannot be built here" >&2
+    exit 3
+  fi
+}
+
+# add_architecture ARCH: let dpkg install packages built for ARCH.
+add_architecture() {
+  dpkg --print-foreign-architectures | grep -x "$1" >/dev/null && return 0
+  echo "==> Adding the architecture $1 to dpkg: this machine may now install its packages"
+  $sudo dpkg --add-architecture "$1"
+}
+
+# subordinate_ids: give this user a range of subordinate user and group ids,
+# which a user namespace maps its ids onto, unless it has both. The range
+# starts past those of every other user.
+subordinate_ids() {
+  local user first
+  user=$(id -un)
+  grep -q "^$user:" /etc/subuid 2>/dev/null && grep -q "^$user:" /etc/subgid 2>/dev/null &&
+    return 0
+  first=$(cat /etc/subuid /etc/subgid 2>/dev/null |
+    awk -F: 'BEGIN { n = 100000 } $2 + $3 > n { n = $2 + $3 } END { print n }')
+  echo "==> Giving $user the subordinate ids $first to $((first + 65535))"
+  $sudo usermod --add-subuids "$first-$((first + 65535))" \
+    --add-subgids "$first-$((first + 65535))" "$user"
+}
+
 # logged LOG COMMAND...: run the command with its output in LOG; where it
 # fails, show the end of LOG and fail with its status.
 logged() {

@@ -41,18 +41,20 @@ def pytest_addoption(parser):
         help="run the programs under this command instead of the build's emulator")
 
 
-# The modules that need a tool, which a package's test may not have.
-TOOLS = {"memcheck": "valgrind", "manual": "mandoc"}
+# The tools that a package's test may not have, each of which some module
+# needs (left_out.txt says which).
+TOOLS = ("valgrind", "mandoc")
 
 
-def left_out(mode):
-    """The modules that mode always leaves out, with why: left_out.txt."""
+def left_out(*conditions):
+    """The modules that the suite leaves out where any of the conditions
+    holds, with why: left_out.txt. The first reason for a module holds."""
     reasons = {}
     with open(os.path.join(os.path.dirname(__file__), "left_out.txt"), encoding="utf-8") as table:
         for row in table:
             fields = row.split(maxsplit=2)
-            if len(fields) == 3 and fields[0] == mode:
-                reasons[fields[1]] = fields[2].strip()
+            if len(fields) == 3 and fields[0] in conditions:
+                reasons.setdefault(fields[1], fields[2].strip())
     return reasons
 
 
@@ -77,11 +79,9 @@ def installed_facts(root, scratch):
              "man_path": os.path.join(root, "usr/share/man"),
              "installed": root == "/",
              "emulator": [], "linkage": "shared", "sanitizers": False}
-    facts["left_out"] = left_out("package")
-    for module, tool in TOOLS.items():
+    for tool in TOOLS:
         facts[tool] = shutil.which(tool)
-        if not facts[tool]:
-            facts["left_out"][module] = f"{tool} not found"
+    facts["left_out"] = left_out("package", *(f"no-{tool}" for tool in TOOLS if not facts[tool]))
     return facts
 
 
@@ -121,8 +121,7 @@ def pytest_configure(config):
         # qemu-user writes a core file of an aborted target where it runs.
         resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
         if not build_dir:
-            config.facts["left_out"].setdefault(
-                "memcheck", f"the programs run under {config.facts['emulator'][0]}")
+            config.facts["left_out"] = {**left_out("emulated"), **config.facts["left_out"]}
 
     # The examples that hypothesis keeps between runs by hand belong to the
     # build, not to the checkout; under CI it keeps none.

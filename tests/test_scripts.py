@@ -29,7 +29,7 @@ def run_script(command, env):
 
 @pytest.mark.parametrize("command", [
     ["script/setup", "shared", "no-such-preset"],
-    ["script/setup", "package-riscv64"],                 # no package is made for it
+    ["script/setup", "package"],                         # script/debian/package's own
     ["script/test", "no-such-preset"],
     ["script/test", "default", "tests/test_read.py"],   # pytest's arguments follow "--"
 ], ids=" ".join)
@@ -41,8 +41,7 @@ def test_an_unknown_name_is_refused(nothing_installs, command):
     assert b" shared " in result.stderr and b" i386 " in result.stderr
 
 
-@pytest.mark.parametrize("name", ["shared", "lint", "bench", "package", "package-arm64",
-                                  "sbuild", "piuparts", "autopkgtest", "roots", "reproducible"])
+@pytest.mark.parametrize("name", ["shared", "lint", "arm64", "riscv64"])
 def test_a_known_name_goes_on_to_install(nothing_installs, name):
     result = run_script(["script/setup", name], nothing_installs)
     assert result.returncode == 99, result.stderr
@@ -63,7 +62,7 @@ def planted_ids(tmp_path):
     if os.geteuid() != 0:
         pytest.skip("binding files over /etc/subuid and /etc/subgid needs root")
     if not os.path.exists("/usr/bin/newuidmap"):
-        pytest.skip("no newuidmap (uidmap): script/setup autopkgtest installs it")
+        pytest.skip("no newuidmap (uidmap): script/debian/autopkgtest installs it")
     for name in ("subuid", "subgid"):
         (tmp_path / name).write_text(PLANTED_IDS)
     bind = (f"mount --bind {tmp_path}/subuid /etc/subuid && "
