@@ -10,16 +10,32 @@
 
 file(REMOVE ${OUTPUT} ${COMPRESSED})
 file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
-# With --srcdir and --destdir, po4a brings the catalogue up to date with the
-# English page in WORK_DIR, leaving the source tree as it is, and writes the
-# page only if every string is translated (--keep 100). It runs in WORK_DIR,
-# where it looks for a translated page that is already up to date.
-execute_process(
-  COMMAND ${PO4A} --srcdir ${SOURCE_DIR} --destdir ${WORK_DIR} --keep 100
-    ${SOURCE_DIR}/po4a.cfg
-  WORKING_DIRECTORY ${WORK_DIR}
+# po4a works on a copy of the English page and the catalogue, so that the
+# source tree stays as it is. It brings the catalogue up to date with the
+# English page (--force: whatever the files' times say) and writes the page
+# only if every string is translated (--keep 100). It hands the absolute
+# paths of its files on to gettext's tools without quoting them: where
+# WORK_DIR's path has a blank, it works in a directory of its own under
+# TMPDIR, whose results are then moved to WORK_DIR.
+set(run ${WORK_DIR})
+if(WORK_DIR MATCHES "[ \t]")
+  set(run /tmp)
+  if(DEFINED ENV{TMPDIR})
+    set(run $ENV{TMPDIR})
+  endif()
+  string(RANDOM LENGTH 12 name)
+  string(APPEND run /valorpi-po4a-${name})
+endif()
+file(MAKE_DIRECTORY ${run}/po)
+file(COPY ${SOURCE_DIR}/listpi.1 ${SOURCE_DIR}/po4a.cfg DESTINATION ${run})
+file(COPY ${SOURCE_DIR}/po/${LANGUAGE}.po DESTINATION ${run}/po)
+execute_process(COMMAND ${PO4A} --force --keep 100 po4a.cfg
+  WORKING_DIRECTORY ${run}
   RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)
+if(NOT run STREQUAL WORK_DIR)
+  file(COPY ${run}/ DESTINATION ${WORK_DIR})
+  file(REMOVE_RECURSE ${run})
+endif()
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "po4a failed:\n${log}")
 endif()

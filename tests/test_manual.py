@@ -105,6 +105,29 @@ def test_the_spanish_page_quotes_the_programs_unchanged(facts):
         assert text in spanish, f"the Spanish page does not quote {text!r} as it is written"
 
 
+def translate(build_fact, directory, english=None):
+    """The Spanish page made as the build makes it, from a copy of man/ in
+    directory whose English page english() rewrites: the finished run, and
+    where the page (and its compressed form) would be. An earlier build's
+    page is there beforehand."""
+    source = directory / "man"
+    shutil.copytree(os.path.join(build_fact("source_dir"), "man"), source)
+    if english:
+        page = source / "listpi.1"
+        page.write_text(english(page.read_text(encoding="utf-8")), encoding="utf-8")
+    output, compressed = directory / "es" / "listpi.1", directory / "es" / "man1" / "listpi.1.gz"
+    compressed.parent.mkdir(parents=True)
+    output.write_text("older\n")
+    compressed.write_text("older\n")
+    result = subprocess.run(
+        [build_fact("cmake"), f"-DPO4A={build_fact('po4a')}",
+         f"-DMSGATTRIB={build_fact('msgattrib')}", f"-DSOURCE_DIR={source}",
+         f"-DWORK_DIR={directory / 'po4a'}", "-DLANGUAGE=es", f"-DOUTPUT={output}",
+         f"-DCOMPRESSED={compressed}", "-DPROJECT_VERSION=1", "-P", source / "translate.cmake"],
+        capture_output=True, text=True, check=False)
+    return result, output, compressed
+
+
 @pytest.mark.parametrize("change, english", [
     ("changed", lambda page: page.replace("The value read is not used.",
                                           "The value read is never used.")),
@@ -112,23 +135,17 @@ def test_the_spanish_page_quotes_the_programs_unchanged(facts):
 ])
 def test_a_string_without_its_translation_stops_the_build(build_fact, tmp_path, change,
                                                           english):
-    source = tmp_path / "man"
-    shutil.copytree(os.path.join(build_fact("source_dir"), "man"), source)
-    page = source / "listpi.1"
-    page.write_text(english(page.read_text(encoding="utf-8")), encoding="utf-8")
-    # What an earlier build made.
-    output, compressed = tmp_path / "es" / "listpi.1", tmp_path / "es" / "man1" / "listpi.1.gz"
-    compressed.parent.mkdir(parents=True)
-    output.write_text("older\n")
-    compressed.write_text("older\n")
-    result = subprocess.run(
-        [build_fact("cmake"), f"-DPO4A={build_fact('po4a')}",
-         f"-DMSGATTRIB={build_fact('msgattrib')}", f"-DSOURCE_DIR={source}",
-         f"-DWORK_DIR={tmp_path / 'po4a'}", "-DLANGUAGE=es", f"-DOUTPUT={output}",
-         f"-DCOMPRESSED={compressed}", "-DPROJECT_VERSION=1", "-P", source / "translate.cmake"],
-        capture_output=True, text=True, check=False)
+    result, output, compressed = translate(build_fact, tmp_path, english)
     assert result.returncode != 0, f"the {change} string went through"
     assert "no current translation" in result.stderr
     # The string is named, as the catalogue's msgid ends with it.
     assert 'The value read is never used."\n' in result.stderr, result.stderr
     assert not output.exists() and not compressed.exists()
+
+
+def test_the_page_is_made_where_the_path_has_a_blank(build_fact, tmp_path):
+    # po4a hands its paths on to gettext's tools unquoted.
+    directory = tmp_path / "with a blank"
+    result, output, _ = translate(build_fact, directory)
+    assert result.returncode == 0, result.stderr
+    assert "\n.SH NOMBRE\n" in output.read_text(encoding="utf-8")
