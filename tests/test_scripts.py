@@ -27,16 +27,18 @@ def run_script(command, env):
                           capture_output=True, timeout=30, check=False)
 
 
-@pytest.mark.parametrize("command", [
-    ["script/setup", "shared", "no-such-preset"],
-    ["script/setup", "package"],                         # script/debian/package's own
-    ["script/test", "no-such-preset"],
-    ["script/test", "default", "tests/test_read.py"],   # pytest's arguments follow "--"
-], ids=" ".join)
-def test_an_unknown_name_is_refused(nothing_installs, command):
+@pytest.mark.parametrize("command, refused", [
+    (["script/setup", "shared", "no-such-preset"], b"no-such-preset"),
+    (["script/setup", "package"], b"package"),            # script/debian/package's own
+    (["script/test", "no-such-preset"], b"no-such-preset"),
+    (["script/test", "default", "tests/test_read.py"],    # pytest's arguments follow "--"
+     b"tests/test_read.py"),
+], ids=lambda value: " ".join(value) if isinstance(value, list) else "")
+def test_an_unknown_name_is_refused(nothing_installs, command, refused):
     result = run_script(command, nothing_installs)
     assert (result.returncode, result.stdout) == (2, b""), result.stderr
     assert b"was run" not in result.stderr
+    assert result.stderr.startswith(command[0].encode() + b": " + refused + b": ")
     # It names what it knows, the presets among them.
     assert b" shared " in result.stderr and b" i386 " in result.stderr
 
