@@ -15,10 +15,43 @@ package_version() { dpkg-parsechangelog --show-field Version; }
 # deb ARCH: the binary package that script/debian/package builds for ARCH.
 deb() { echo "build/package/$1/valorpi_$(package_version)_$1.deb"; }
 
+# The Debian releases that the package is built for besides the changelog's
+# own (unstable), oldest first.
+releases=(bookworm trixie forky)
+
+# rebuild SUITE: for a release other than the changelog's, the number of the
+# binNMU with which script/debian/sbuild rebuilds the package for it, as
+# Debian rebuilds a package for a release: its place among the releases, so
+# that the version rises from one release to the next. Empty for unstable.
+rebuild() {
+  local i
+  for i in "${!releases[@]}"; do
+    [ "${releases[$i]}" != "$1" ] || { echo $((i + 1)); return 0; }
+  done
+}
+
+# sbuilt SUITE ARCH: the binary package that script/debian/sbuild SUITE
+# builds for ARCH.
+sbuilt() {
+  local binnmu
+  binnmu=$(rebuild "$1")
+  echo "build/sbuild/$1/valorpi_$(package_version)${binnmu:++b$binnmu}_$2.deb"
+}
+
 # The lintian tags that a newer lintian gives for what the package keeps
 # for Debian 12; docs/package.md says why each stays.
 lintian_kept=(package-uses-old-debhelper-compat-version redundant-priority-optional-field
   redundant-rules-requires-root-no-field out-of-date-standards-version)
+
+# apt_update: bring apt's lists up to date, once for all the scripts that
+# run within an hour in this checkout (the stamp build/apt-updated).
+apt_updated=build/apt-updated
+apt_update() {
+  [ -z "$(find "$apt_updated" -mmin -60 2>/dev/null)" ] || return 0
+  $sudo apt-get update -q
+  mkdir -p build
+  touch "$apt_updated"
+}
 
 # installed PACKAGE[:ARCH]: whether it is installed for ARCH (by default this
 # machine's architecture), or as a package for all architectures.
@@ -38,7 +71,7 @@ need() {
   done
   [ ${#missing[@]} -gt 0 ] || return 0
   echo "==> Installing ${missing[*]}"
-  $sudo apt-get update -q
+  apt_update
   $sudo env DEBIAN_FRONTEND=noninteractive \
     apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
@@ -49,7 +82,7 @@ need() {
 build_depends() {
   installed dpkg-dev && dpkg-checkbuilddeps "$@" debian/control 2>/dev/null && return 0
   echo "==> Installing the package's build dependencies${*:+ ($*)}"
-  $sudo apt-get update -q
+  apt_update
   $sudo env DEBIAN_FRONTEND=noninteractive \
     apt-get build-dep -y -q --no-install-recommends "$@" ./
 }
@@ -66,7 +99,7 @@ released() {
   local release
   release=$(release_file)
   if [ -z "$release" ]; then
-    $sudo apt-get update -q >/dev/null
+    apt_update >/dev/null
     release=$(release_file)
   fi
   if ! sed -n 's/^Architectures: //p' "$release" | tr ' ' '\n' | grep -x "$1" >/dev/null; then
@@ -81,6 +114,7 @@ add_architecture() {
   dpkg --print-foreign-architectures | grep -x "$1" >/dev/null && return 0
   echo "==> Adding the architecture $1 to dpkg: this machine may now install its packages"
   $sudo dpkg --add-architecture "$1"
+  rm -f "$apt_updated"  # apt has no lists of it yet
 }
 
 # subordinate_ids: give this user a range of subordinate user and group ids,
