@@ -73,7 +73,7 @@ need() {
   echo "==> Installing ${missing[*]}"
   apt_update
   $sudo env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -q --no-install-recommends "${missing[@]}"
+    apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}"
 }
 
 # build_depends [dpkg-checkbuilddeps option...]: install what debian/control
@@ -84,7 +84,7 @@ build_depends() {
   echo "==> Installing the package's build dependencies${*:+ ($*)}"
   apt_update
   $sudo env DEBIAN_FRONTEND=noninteractive \
-    apt-get build-dep -y -q --no-install-recommends "$@" ./
+    apt-get build-dep -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 "$@" ./
 }
 
 # release_file: apt's copy of the Release file of this machine's Debian release.
@@ -107,14 +107,6 @@ released() {
       "this target cannot be built here" >&2
     exit 3
   fi
-}
-
-# add_architecture ARCH: let dpkg install packages built for ARCH.
-add_architecture() {
-  dpkg --print-foreign-architectures | grep -x "$1" >/dev/null && return 0
-  echo "==> Adding the architecture $1 to dpkg: this machine may now install its packages"
-  $sudo dpkg --add-architecture "$1"
-  rm -f "$apt_updated"  # apt has no lists of it yet
 }
 
 # subordinate_ids: give this user a range of subordinate user and group ids,
@@ -142,23 +134,29 @@ logged() {
   return "$status"
 }
 
-# architecture NAME: sets triplet, processor, compiler, libf2c, emulator and
-# package to the fields of the architecture NAME in cmake/architectures.txt;
-# fails where it has no such line.
+# architecture NAME: sets triplet, processor, compiler and emulator to the
+# fields of the architecture NAME in cmake/architectures.txt; fails where it
+# has no such line.
 architecture() {
   local name
-  while read -r name triplet processor compiler libf2c emulator package; do
+  while read -r name triplet processor compiler emulator; do
     [ "$name" != "$1" ] || return 0
   done < <(grep -v '^#' cmake/architectures.txt)
   return 1
 }
 
-# architectures [package]: the names of the architectures in
-# cmake/architectures.txt; given "package", of those that a package is made for.
-architectures() {
-  awk -v only="${1:-}" '!/^#/ && NF && (only == "" || $7 == "yes") { print $1 }' \
-    cmake/architectures.txt
+# loader ARCH: the target's own dynamic loader, in the root that script/setup
+# ARCH unpacks (triplet set by architecture ARCH).
+loader() {
+  local file
+  for file in "$PWD/build/debian/$1/root"/{,usr/}lib/"$triplet"/ld-linux*.so.*; do
+    [ ! -f "$file" ] || { echo "$file"; return 0; }
+  done
+  return 1
 }
+
+# architectures: the names of the architectures in cmake/architectures.txt.
+architectures() { awk '!/^#/ && NF { print $1 }' cmake/architectures.txt; }
 
 # export_tree DIR: copy the checkout's files, committed or not (but not those
 # that git ignores, such as build/), into DIR.
@@ -201,3 +199,50 @@ need_user_namespace() {
     "kernel): $1" >&2
   exit 3
 }
+
+# sbuild_in SUITE OUT [SBUILD-OPTION...]: the source package, made from the
+# checkout's files, built in OUT the way Debian's build daemons build it:
+# with sbuild, in a clean root of the Debian release SUITE that holds only
+# build-essential and the package's build dependencies, in a user namespace,
+# with no network; that release's lintian on it, every tag of which fails
+# the build but those for what the package keeps for Debian 12. The root is
+# made once into build/sbuild/SUITE/root.tar, which every build for SUITE
+# shares; remove it to have it made anew. Sets log to the build's log.
+sbuild_in() {
+  local suite=$1 out=$2 version root explained tags unexplained
+  shift 2
+  # sbuild in unshare mode; iproute2 brings its network namespace's loopback up.
+  need dpkg-dev sbuild mmdebstrap uidmap iproute2
+  subordinate_ids
+  need_user_namespace "sbuild cannot build"
+  version=$(package_version)
+  root=build/sbuild/$suite/root.tar
+  mkdir -p "$out" "$(dirname "$root")"
+  # Made under another name first, so that builds side by side take it whole.
+  if [ ! -e "$root" ]; then
+    mkroot buildd "$suite" "${root%.tar}.$$.tar"
+    mv "${root%.tar}.$$.tar" "$root"
+  fi
+
+  rm -rf "$out/valorpi-$version" "$out"/valorpi_* "$out"/valorpi-dbgsym_*
+  export_tree "$out/valorpi-$version"
+  (cd "$out" && dpkg-source --build "valorpi-$version" >/dev/null)
+  echo "==> sbuild $suite $*, with $suite's lintian (log: $out/sbuild.log)"
+  logged "$out/sbuild.log" env -C "$out" sbuild --chroot-mode=unshare \
+    --chroot="$PWD/$root" --dist="$suite" \
+    --run-lintian --lintian-opts="--pedantic --info" --no-run-piuparts --no-run-autopkgtest \
+    "$@" "valorpi_$version.dsc"
+  # The log, beside its copy named by the time of the build.
+  log=$(ls "$out"/valorpi_*.build | grep -v 'Z\.build$')
+  grep -E '^(Status|Build-Time|Lintian):' "$log"
+  explained=$(IFS='|'; echo "${lintian_kept[*]}")
+  # A build for another release than the changelog's names that release in
+  # its .changes.
+  [ "$suite" = "$(dpkg-parsechangelog --show-field Distribution)" ] ||
+    explained+='|distribution-and-changes-mismatch'
+  tags=$(grep -E '^[EWIPX]: valorpi' "$log" || true)
+  unexplained=$(grep -vE "^[A-Z]: valorpi[^:]*: ($explained)( |$)" <<<"$tags" || true)
+  [ -z "$tags" ] || echo "$tags"
+  [ -z "$unexplained" ] || { echo "${0#./}: lintian on $suite reports tags not explained" >&2; return 1; }
+}
+

@@ -94,7 +94,10 @@ def package_facts(deb, scratch):
                        capture_output=True, text=True)
     except subprocess.CalledProcessError as error:
         raise pytest.UsageError(f"--package={deb}: {error.stderr.strip()}") from None
-    return {**installed_facts(root, scratch), "package": os.path.abspath(deb)}
+    architecture = subprocess.run(["dpkg-deb", "--field", deb, "Architecture"], check=True,
+                                  capture_output=True, text=True).stdout.strip()
+    return {**installed_facts(root, scratch), "package": os.path.abspath(deb),
+            "architecture": architecture}
 
 
 def pytest_configure(config):

@@ -12,7 +12,7 @@ import pytest
 from elftools.elf.elffile import ELFFile
 from elftools.elf.sections import SymbolTableSection
 
-from programs import library_report, run
+from programs import TARGETS, library_report, run
 
 # Where the read classifies a character: "%s" stands for it.
 PLACES = {
@@ -83,14 +83,17 @@ def same_target(first, second):
 @pytest.fixture
 def tables(facts, executable):
     """The character table of the executable and that of the library it
-    runs with: the build's, or the installed libf2c of the target."""
+    runs with: the build's, or the target's libf2c, installed here or
+    unpacked for a package of another architecture."""
     with open(executable, "rb") as file:
         program = ELFFile(file)
         ours = character_table(program)
         library = facts.get("f2c_library")
         if library and library.endswith(".a"):
             return ours, archive_table(library)
-        candidates = [library] if library else glob.glob("/usr/lib/*/libf2c.so.2")
+        candidates = [library] if library else [
+            *glob.glob("/usr/lib/*/libf2c.so.2"),
+            *glob.glob(f"{TARGETS}/{facts.get('architecture')}/root/usr/lib/*/libf2c.so.2")]
         for candidate in candidates:
             with open(candidate, "rb") as shared:
                 elf = ELFFile(shared)

@@ -11,8 +11,9 @@ from test_read import (test_a_value_ends_the_wait, test_arguments_change_nothing
 
 
 @pytest.fixture(scope="module")
-def commands(facts, log_dir):
-    """Each program under memcheck, its reports in the log directory."""
+def commands(facts, emulator, log_dir):
+    """Each program under memcheck, its reports in the log directory; where
+    the target's own loader runs it, that loader too."""
     memcheck = [facts["valgrind"], "--quiet", "--leak-check=full",
                 "--errors-for-leak-kinds=definite", f"--log-file={log_dir}/valgrind.%p"]
-    return {name: [*memcheck, facts[name]] for name in ("listpi", "fixedpi")}
+    return {name: [*memcheck, *emulator, facts[name]] for name in ("listpi", "fixedpi")}

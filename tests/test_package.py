@@ -9,7 +9,7 @@ import subprocess
 
 import pytest
 
-from programs import RECORDS, needed, output, readelf, run
+from programs import RECORDS, TARGETS, needed, output, readelf, run
 
 
 @pytest.fixture(scope="module")
@@ -61,17 +61,26 @@ def test_installed_program_runs(root, emulator, name):
 
 
 def owner(soname, architecture):
-    """The installed package that ships a shared library where the dynamic
-    loader finds it for the architecture: in its multiarch directory, which
-    dpkg may know under /lib or /usr/lib (/lib merged into /usr/lib)."""
+    """The package that ships a shared library where the dynamic loader finds
+    it for the architecture, in its multiarch directory (/lib merged into
+    /usr/lib or not): one installed here, or one of the packages downloaded
+    for another architecture."""
     triplet = output("dpkg-architecture", f"--host-arch={architecture}",
                      "--query=DEB_HOST_MULTIARCH").strip()
-    for directory in (f"/usr/lib/{triplet}", f"/lib/{triplet}"):
-        found = subprocess.run(["dpkg-query", "--search", f"{directory}/{soname}"],
+    paths = [f"{directory}/{triplet}/{soname}" for directory in ("/usr/lib", "/lib")]
+    for path in paths:
+        found = subprocess.run(["dpkg-query", "--search", path],
                                capture_output=True, text=True, check=False)
         if found.returncode == 0:
             return found.stdout.split(":", 1)[0]
-    raise AssertionError(f"no installed package ships {soname} for {architecture}")
+    debs = os.path.join(TARGETS, architecture, "debs")
+    for deb in sorted(os.listdir(debs)) if os.path.isdir(debs) else []:
+        contents = output("dpkg-deb", "--contents", os.path.join(debs, deb))
+        if any(re.search(rf" \.{re.escape(path)}( -> |$)", contents, re.MULTILINE)
+               for path in paths):
+            return output("dpkg-deb", "--field", os.path.join(debs, deb), "Package").strip()
+    raise AssertionError(f"no package installed here or in {debs} ships {soname} for "
+                         f"{architecture} (script/setup {architecture} downloads them)")
 
 
 def test_depends_on_exactly_the_packages_of_the_libraries_linked(package, root):

@@ -18,8 +18,7 @@ string(REGEX REPLACE " +" ";" DEBIAN_ARCH_ROW "${DEBIAN_ARCH_ROW}")
 list(GET DEBIAN_ARCH_ROW 1 DEBIAN_TRIPLET)
 list(GET DEBIAN_ARCH_ROW 2 CMAKE_SYSTEM_PROCESSOR)
 list(GET DEBIAN_ARCH_ROW 3 DEBIAN_COMPILER)
-list(GET DEBIAN_ARCH_ROW 4 DEBIAN_LIBF2C)
-list(GET DEBIAN_ARCH_ROW 5 DEBIAN_EMULATOR)
+list(GET DEBIAN_ARCH_ROW 4 DEBIAN_EMULATOR)
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_LIBRARY_ARCHITECTURE ${DEBIAN_TRIPLET})
@@ -33,31 +32,33 @@ else()
   set(CMAKE_CXX_COMPILER ${DEBIAN_TRIPLET}-g++)
 endif()
 
-if(DEBIAN_LIBF2C STREQUAL "multiarch")
-  # Link with the multiarch C library's start files and libraries, which
-  # libf2c was built against and which the programs load when they run, not
-  # with the cross toolchain's own copy of them. qemu-user runs without -L,
-  # so that the programs load the multiarch libraries.
-  set(CMAKE_EXE_LINKER_FLAGS_INIT "-B/usr/lib/${DEBIAN_TRIPLET}/")
-  if(NOT DEBIAN_EMULATOR STREQUAL "-")
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${DEBIAN_EMULATOR})
-  endif()
+# Debian's own packages for the target, which script/setup unpacks.
+cmake_path(ABSOLUTE_PATH CMAKE_CURRENT_LIST_DIR NORMALIZE OUTPUT_VARIABLE DEBIAN_TARGET_ROOT)
+cmake_path(APPEND DEBIAN_TARGET_ROOT .. .. build debian ${DEBIAN_ARCH} root)
+cmake_path(NORMAL_PATH DEBIAN_TARGET_ROOT)
+if(NOT EXISTS ${DEBIAN_TARGET_ROOT}/usr/include/f2c.h)
+  message(FATAL_ERROR "No libf2c for ${DEBIAN_ARCH} in ${DEBIAN_TARGET_ROOT}: "
+    "script/setup ${DEBIAN_ARCH} unpacks it, where this Debian release has ${DEBIAN_ARCH}")
+endif()
+set(CMAKE_FIND_ROOT_PATH ${DEBIAN_TARGET_ROOT})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+if(DEBIAN_EMULATOR STREQUAL "-")
+  # This machine runs the programs, memcheck included, through the target's
+  # own dynamic loader from the root, with the root's C library and libf2c,
+  # rather than the multilib copy of the C library, which nothing of the
+  # target is installed beside: memcheck needs the loader's symbols, which
+  # only the root's libc6-dbg has.
+  set(DEBIAN_TARGET_LIBRARIES
+    ${DEBIAN_TARGET_ROOT}/lib/${DEBIAN_TRIPLET} ${DEBIAN_TARGET_ROOT}/usr/lib/${DEBIAN_TRIPLET})
+  list(TRANSFORM DEBIAN_TARGET_LIBRARIES APPEND /ld-linux*.so.* OUTPUT_VARIABLE DEBIAN_TARGET_LOADER)
+  file(GLOB DEBIAN_TARGET_LOADER ${DEBIAN_TARGET_LOADER})
+  list(JOIN DEBIAN_TARGET_LIBRARIES : DEBIAN_TARGET_LIBRARIES)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${DEBIAN_TARGET_LOADER} --library-path ${DEBIAN_TARGET_LIBRARIES})
 else()
-  # Debian's own packages for the target, which script/setup unpacks, used
-  # with the C library of Debian's cross toolchain (libc6-dev-ARCH-cross, in
-  # /usr/TRIPLET). qemu-user finds the C library there and libf2c in the
-  # unpacked root.
-  cmake_path(ABSOLUTE_PATH CMAKE_CURRENT_LIST_DIR NORMALIZE OUTPUT_VARIABLE DEBIAN_TARGET_ROOT)
-  cmake_path(APPEND DEBIAN_TARGET_ROOT .. .. build debian ${DEBIAN_ARCH} root)
-  cmake_path(NORMAL_PATH DEBIAN_TARGET_ROOT)
-  if(NOT EXISTS ${DEBIAN_TARGET_ROOT}/usr/include/f2c.h)
-    message(FATAL_ERROR "No libf2c for ${DEBIAN_ARCH} in ${DEBIAN_TARGET_ROOT}: "
-      "script/setup ${DEBIAN_ARCH} unpacks it, where this Debian release has ${DEBIAN_ARCH}")
-  endif()
-  set(CMAKE_FIND_ROOT_PATH ${DEBIAN_TARGET_ROOT})
-  set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-  set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-  set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+  # With the C library of Debian's cross toolchain (libc6-dev-ARCH-cross, in
+  # /usr/TRIPLET), where qemu-user finds it, and libf2c from the root.
   set(CMAKE_CROSSCOMPILING_EMULATOR ${DEBIAN_EMULATOR} -L /usr/${DEBIAN_TRIPLET}
     -E LD_LIBRARY_PATH=${DEBIAN_TARGET_ROOT}/usr/lib/${DEBIAN_TRIPLET})
 endif()
