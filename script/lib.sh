@@ -218,11 +218,7 @@ sbuild_in() {
   version=$(package_version)
   root=build/sbuild/$suite/root.tar
   mkdir -p "$out" "$(dirname "$root")"
-  # Made under another name first, so that builds side by side take it whole.
-  if [ ! -e "$root" ]; then
-    mkroot buildd "$suite" "${root%.tar}.$$.tar"
-    mv "${root%.tar}.$$.tar" "$root"
-  fi
+  [ -e "$root" ] || mkroot buildd "$suite" "$root"
 
   rm -rf "$out/valorpi-$version" "$out"/valorpi_* "$out"/valorpi-dbgsym_*
   export_tree "$out/valorpi-$version"
