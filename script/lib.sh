@@ -62,8 +62,21 @@ installed() {
     grep -xE "($arch|all) install ok installed" >/dev/null
 }
 
-# need PACKAGE[:ARCH]...: install those that are missing, using sudo where
-# this user is not root. Each script names what it needs.
+# apt_get COMMAND ARGUMENT...: apt-get COMMAND with apt's lists up to date,
+# using sudo where this user is not root; one at a time among the scripts
+# of a checkout that run side by side.
+apt_get() {
+  mkdir -p build
+  (
+    flock 9
+    apt_update
+    $sudo env DEBIAN_FRONTEND=noninteractive \
+      apt-get -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 "$@"
+  ) 9>build/apt.lock
+}
+
+# need PACKAGE[:ARCH]...: install those that are missing. Each script names
+# what it needs.
 need() {
   local missing=() package
   for package in "$@"; do
@@ -71,20 +84,15 @@ need() {
   done
   [ ${#missing[@]} -gt 0 ] || return 0
   echo "==> Installing ${missing[*]}"
-  apt_update
-  $sudo env DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}"
+  apt_get install "${missing[@]}"
 }
 
-# build_depends [dpkg-checkbuilddeps option...]: install what debian/control
-# asks to build the package and run its suite, for this machine or for the
-# host architecture given (-a ARCH), with the build profiles given (-P ...).
+# build_depends: install what debian/control asks to build the package and
+# run its suite.
 build_depends() {
-  installed dpkg-dev && dpkg-checkbuilddeps "$@" debian/control 2>/dev/null && return 0
-  echo "==> Installing the package's build dependencies${*:+ ($*)}"
-  apt_update
-  $sudo env DEBIAN_FRONTEND=noninteractive \
-    apt-get build-dep -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 "$@" ./
+  installed dpkg-dev && dpkg-checkbuilddeps debian/control 2>/dev/null && return 0
+  echo "==> Installing the package's build dependencies"
+  apt_get build-dep ./
 }
 
 # release_file: apt's copy of the Release file of this machine's Debian release.
