@@ -231,7 +231,7 @@ sbuild_in() {
   rm -rf "$out/valorpi-$version" "$out"/valorpi_* "$out"/valorpi-dbgsym_*
   export_tree "$out/valorpi-$version"
   (cd "$out" && dpkg-source --build "valorpi-$version" >/dev/null)
-  echo "==> sbuild $suite $*, with $suite's lintian (log: $out/sbuild.log)"
+  echo "==> sbuild $suite${*:+ $*}, with $suite's lintian (log: $out/sbuild.log)"
   logged "$out/sbuild.log" env -C "$out" sbuild --chroot-mode=unshare \
     --chroot="$PWD/$root" --dist="$suite" \
     --run-lintian --lintian-opts="--pedantic --info" --no-run-piuparts --no-run-autopkgtest \
