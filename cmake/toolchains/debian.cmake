@@ -25,8 +25,11 @@ set(CMAKE_LIBRARY_ARCHITECTURE ${DEBIAN_TRIPLET})
 if(DEBIAN_COMPILER STREQUAL "m32")
   set(CMAKE_C_COMPILER gcc)
   set(CMAKE_CXX_COMPILER g++)
-  set(CMAKE_C_FLAGS_INIT -m32)
-  set(CMAKE_CXX_FLAGS_INIT -m32)
+  # The kernel's headers (asm/) for -m32 are those of this machine, which
+  # serve both word sizes: gcc-multilib would link them into /usr/include,
+  # but it conflicts with Debian's cross compilers, so they come last here.
+  set(CMAKE_C_FLAGS_INIT "-m32 -idirafter /usr/include/x86_64-linux-gnu")
+  set(CMAKE_CXX_FLAGS_INIT "-m32 -idirafter /usr/include/x86_64-linux-gnu")
 else()
   set(CMAKE_C_COMPILER ${DEBIAN_TRIPLET}-gcc)
   set(CMAKE_CXX_COMPILER ${DEBIAN_TRIPLET}-g++)
