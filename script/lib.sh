@@ -64,15 +64,15 @@ installed() {
 
 # apt_get COMMAND ARGUMENT...: apt-get COMMAND with apt's lists up to date,
 # using sudo where this user is not root; one at a time among the scripts
-# of a checkout that run side by side.
+# of a checkout that run side by side (a lock on this file, which writes
+# nothing).
 apt_get() {
-  mkdir -p build
   (
     flock 9
     apt_update
     $sudo env DEBIAN_FRONTEND=noninteractive \
       apt-get -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 "$@"
-  ) 9>build/apt.lock
+  ) 9<script/lib.sh
 }
 
 # need PACKAGE[:ARCH]...: install those that are missing. Each script names
