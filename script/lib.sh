@@ -153,16 +153,6 @@ architecture() {
   return 1
 }
 
-# loader ARCH: the target's own dynamic loader, in the root that script/setup
-# ARCH unpacks (triplet set by architecture ARCH).
-loader() {
-  local file
-  for file in "$PWD/build/debian/$1/root"/{,usr/}lib/"$triplet"/ld-linux*.so.*; do
-    [ ! -f "$file" ] || { echo "$file"; return 0; }
-  done
-  return 1
-}
-
 # architectures: the names of the architectures in cmake/architectures.txt.
 architectures() { awk '!/^#/ && NF { print $1 }' cmake/architectures.txt; }
 
