@@ -33,8 +33,8 @@ EMULATED = False
 EMULATOR_ABORT_NOTE = re.compile(rb"qemu: uncaught target signal 6 \(Aborted\) - core dumped\n\Z")
 
 # Debian's packages for another architecture than this machine's, which
-# script/setup ARCH downloads into build/debian/ARCH/debs and unpacks into
-# build/debian/ARCH/root: nothing of that architecture is installed here.
+# script/setup ARCH unpacks into build/debian/ARCH/root: nothing of that
+# architecture is installed here.
 TARGETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "debian")
 
 # Generous bound on a run that should end by itself; only hit on a hang.

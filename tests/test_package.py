@@ -9,7 +9,7 @@ import subprocess
 
 import pytest
 
-from programs import RECORDS, TARGETS, needed, output, readelf, run
+from programs import RECORDS, needed, output, readelf, run
 
 
 @pytest.fixture(scope="module")
@@ -63,24 +63,21 @@ def test_installed_program_runs(root, emulator, name):
 def owner(soname, architecture):
     """The package that ships a shared library where the dynamic loader finds
     it for the architecture, in its multiarch directory (/lib merged into
-    /usr/lib or not): one installed here, or one of the packages downloaded
-    for another architecture."""
+    /usr/lib or not). Nothing of another architecture is installed here:
+    for one, the package that ships the library for this machine's, since
+    Debian names a library's package alike on every architecture."""
     triplet = output("dpkg-architecture", f"--host-arch={architecture}",
                      "--query=DEB_HOST_MULTIARCH").strip()
-    paths = [f"{directory}/{triplet}/{soname}" for directory in ("/usr/lib", "/lib")]
-    for path in paths:
-        found = subprocess.run(["dpkg-query", "--search", path],
+    ours = output("dpkg-architecture", "--query=DEB_HOST_MULTIARCH").strip()
+    if soname.startswith("ld-"):  # the dynamic loader, named by architecture
+        soname = "libc.so.6"      # and shipped with the C library
+    for directory in (f"/usr/lib/{triplet}", f"/lib/{triplet}", f"/usr/lib/{ours}", f"/lib/{ours}"):
+        found = subprocess.run(["dpkg-query", "--search", f"{directory}/{soname}"],
                                capture_output=True, text=True, check=False)
         if found.returncode == 0:
             return found.stdout.split(":", 1)[0]
-    debs = os.path.join(TARGETS, architecture, "debs")
-    for deb in sorted(os.listdir(debs)) if os.path.isdir(debs) else []:
-        contents = output("dpkg-deb", "--contents", os.path.join(debs, deb))
-        if any(re.search(rf" \.{re.escape(path)}( -> |$)", contents, re.MULTILINE)
-               for path in paths):
-            return output("dpkg-deb", "--field", os.path.join(debs, deb), "Package").strip()
-    raise AssertionError(f"no package installed here or in {debs} ships {soname} for "
-                         f"{architecture} (script/setup {architecture} downloads them)")
+    raise AssertionError(f"no installed package ships {soname} for {architecture} or for "
+                         "this machine's architecture")
 
 
 def test_depends_on_exactly_the_packages_of_the_libraries_linked(package, root):
