@@ -225,7 +225,7 @@ sbuild_in() {
   logged "$out/sbuild.log" env -C "$out" sbuild --chroot-mode=unshare \
     --chroot="$PWD/$root" --dist="$suite" \
     --run-lintian --lintian-opts="--pedantic --info" --no-run-piuparts --no-run-autopkgtest \
-    "$@" "valorpi_$version.dsc"
+    "$@" "valorpi_$version.dsc" || return 1  # sbuild's 3, unmet dependencies, is no skip
   # The log, beside its copy named by the time of the build.
   log=$(ls "$out"/valorpi_*.build | grep -v 'Z\.build$')
   grep -E '^(Status|Build-Time|Lintian):' "$log"

@@ -69,8 +69,8 @@ def owner(soname, architecture):
     triplet = output("dpkg-architecture", f"--host-arch={architecture}",
                      "--query=DEB_HOST_MULTIARCH").strip()
     ours = output("dpkg-architecture", "--query=DEB_HOST_MULTIARCH").strip()
-    if soname.startswith("ld-"):  # the dynamic loader, named by architecture
-        soname = "libc.so.6"      # and shipped with the C library
+    if re.match(r"ld[-.]", soname):  # the dynamic loader, named by architecture
+        soname = "libc.so.6"         # (ld-linux-armhf.so.3, ld.so.1), of the C library
     for directory in (f"/usr/lib/{triplet}", f"/lib/{triplet}", f"/usr/lib/{ours}", f"/lib/{ours}"):
         found = subprocess.run(["dpkg-query", "--search", f"{directory}/{soname}"],
                                capture_output=True, text=True, check=False)
