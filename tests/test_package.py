@@ -80,9 +80,8 @@ def owner(soname, architecture):
                          "this machine's architecture")
 
 
-def test_depends_on_exactly_the_packages_of_the_libraries_linked(package, root):
-    architecture = output("dpkg-deb", "--field", package, "Architecture").strip()
-    wanted = {owner(soname, architecture)
+def test_depends_on_exactly_the_packages_of_the_libraries_linked(facts, package, root):
+    wanted = {owner(soname, facts["architecture"])
               for name in RECORDS for soname in needed(root / "usr/bin" / name)}
     depends = output("dpkg-deb", "--field", package, "Depends").strip()
     named = {re.match(r"\s*([a-z0-9.+-]+)", item).group(1) for item in depends.split(",")}
