@@ -53,13 +53,11 @@ apt_update() {
   touch "$apt_updated"
 }
 
-# installed PACKAGE[:ARCH]: whether it is installed for ARCH (by default this
-# machine's architecture), or as a package for all architectures.
+# installed PACKAGE: whether it is installed for this machine's
+# architecture, or as a package for all architectures.
 installed() {
-  local name=${1%%:*} arch=${1#*:}
-  [ "$arch" != "$1" ] || arch=$(dpkg --print-architecture)
-  dpkg-query -W -f='${Architecture} ${Status}\n' "$name" 2>/dev/null |
-    grep -xE "($arch|all) install ok installed" >/dev/null
+  dpkg-query -W -f='${Architecture} ${Status}\n' "$1" 2>/dev/null |
+    grep -xE "($(dpkg --print-architecture)|all) install ok installed" >/dev/null
 }
 
 # apt_get COMMAND ARGUMENT...: apt-get COMMAND with apt's lists up to date,
@@ -75,7 +73,7 @@ apt_get() {
   ) 9<script/lib.sh
 }
 
-# need PACKAGE[:ARCH]...: install those that are missing. Each script names
+# need PACKAGE...: install those that are missing. Each script names
 # what it needs.
 need() {
   local missing=() package
@@ -95,41 +93,16 @@ build_depends() {
   apt_get build-dep ./
 }
 
-# release_file: apt's copy of the Release file of this machine's Debian release.
-release_file() {
-  grep -lx "Codename: $codename" /var/lib/apt/lists/*Release 2>/dev/null |
-    xargs -r grep -lx "Origin: Debian" | head -n 1
-}
-
-# released ARCH: whether this machine's Debian release has ARCH; if not, says
-# so and ends the script with status 3.
+# released ARCH: whether this machine's Debian release has ARCH, as its
+# Release file in apt's lists says; if not, says so and ends the script with
+# status 3.
 released() {
-  local release
-  release=$(release_file)
-  if [ -z "$release" ]; then
-    apt_update >/dev/null
-    release=$(release_file)
-  fi
-  if ! sed -n 's/^Architectures: //p' "$release" | tr ' ' '\n' | grep -x "$1" >/dev/null; then
-    echo "${0#./}: $(. /etc/os-release && echo "$PRETTY_NAME") has no $1 packages:" \
-      "this target cannot be built here" >&2
-    exit 3
-  fi
-}
-
-# subordinate_ids: give this user a range of subordinate user and group ids,
-# which a user namespace maps its ids onto, unless it has both. The range
-# starts past those of every other user.
-subordinate_ids() {
-  local user first
-  user=$(id -un)
-  grep -q "^$user:" /etc/subuid 2>/dev/null && grep -q "^$user:" /etc/subgid 2>/dev/null &&
-    return 0
-  first=$(cat /etc/subuid /etc/subgid 2>/dev/null |
-    awk -F: 'BEGIN { n = 100000 } $2 + $3 > n { n = $2 + $3 } END { print n }')
-  echo "==> Giving $user the subordinate ids $first to $((first + 65535))"
-  $sudo usermod --add-subuids "$first-$((first + 65535))" \
-    --add-subgids "$first-$((first + 65535))" "$user"
+  ls /var/lib/apt/lists/*Release >/dev/null 2>&1 || apt_update >/dev/null
+  grep -lx "Codename: $codename" /var/lib/apt/lists/*Release |
+    xargs -r grep -qE "^Architectures:.* $1( |$)" && return 0
+  echo "${0#./}: $(. /etc/os-release && echo "$PRETTY_NAME") has no $1 packages:" \
+    "this target cannot be built here" >&2
+  exit 3
 }
 
 # logged LOG COMMAND...: run the command with its output in LOG; where it
@@ -188,10 +161,23 @@ mkroot() {
     "${@:4}" "$suite" "$target" "$mirror"
 }
 
-# need_user_namespace WHAT: unless a user namespace can be made here (the
-# kernel refuses one in a chroot, and may to an unprivileged user), say that
-# WHAT cannot be done and end with status 3, which CI takes as a skip.
-need_user_namespace() {
+# user_namespace WHAT: make ready for clean roots in a user namespace:
+# mmdebstrap, uidmap, and a range of subordinate user and group ids for
+# this user past those of every other user, unless it has one. Where no
+# user namespace can be made here (the kernel refuses one in a chroot, and
+# may to an unprivileged user), says that WHAT cannot be done and ends with
+# status 3, which CI takes as a skip.
+user_namespace() {
+  local user first
+  need mmdebstrap uidmap
+  user=$(id -un)
+  if ! grep -q "^$user:" /etc/subuid 2>/dev/null || ! grep -q "^$user:" /etc/subgid 2>/dev/null; then
+    first=$(cat /etc/subuid /etc/subgid 2>/dev/null |
+      awk -F: 'BEGIN { n = 100000 } $2 + $3 > n { n = $2 + $3 } END { print n }')
+    echo "==> Giving $user the subordinate ids $first to $((first + 65535))"
+    $sudo usermod --add-subuids "$first-$((first + 65535))" \
+      --add-subgids "$first-$((first + 65535))" "$user"
+  fi
   unshare --user --map-root-user true 2>/dev/null && return 0
   echo "${0#./}: no user namespace can be made here (in a chroot, or refused by the" \
     "kernel): $1" >&2
@@ -210,9 +196,8 @@ sbuild_in() {
   local suite=$1 out=$2 version root explained tags unexplained
   shift 2
   # sbuild in unshare mode; iproute2 brings its network namespace's loopback up.
-  need dpkg-dev sbuild mmdebstrap uidmap iproute2
-  subordinate_ids
-  need_user_namespace "sbuild cannot build"
+  need dpkg-dev sbuild iproute2
+  user_namespace "sbuild cannot build"
   version=$(package_version)
   root=build/sbuild/$suite/root.tar
   mkdir -p "$out" "$(dirname "$root")"
