@@ -193,7 +193,7 @@ user_namespace() {
 # made once into build/sbuild/SUITE/root.tar, which every build for SUITE
 # shares; remove it to have it made anew. Sets log to the build's log.
 sbuild_in() {
-  local suite=$1 out=$2 version root explained tags unexplained
+  local suite=$1 out=$2 version root status=0 explained tags unexplained
   shift 2
   # sbuild in unshare mode; iproute2 brings its network namespace's loopback up.
   need dpkg-dev sbuild iproute2
@@ -210,9 +210,17 @@ sbuild_in() {
   logged "$out/sbuild.log" env -C "$out" sbuild --chroot-mode=unshare \
     --chroot="$PWD/$root" --dist="$suite" \
     --run-lintian --lintian-opts="--pedantic --info" --no-run-piuparts --no-run-autopkgtest \
-    "$@" "valorpi_$version.dsc" || return 1  # sbuild's 3, unmet dependencies, is no skip
+    "$@" "valorpi_$version.dsc" || status=$?
   # The log, beside its copy named by the time of the build.
   log=$(ls "$out"/valorpi_*.build | grep -v 'Z\.build$')
+  if [ "$status" -ne 0 ]; then
+    # An archive that lists packages it does not serve cannot build here:
+    # status 3; any other failure, unmet dependencies included, is ours.
+    grep -q '^E: Failed to fetch .* 404 ' "$log" || return 1
+    echo "${0#./}: the archive lists packages that it does not serve:" >&2
+    grep '^E: Failed to fetch' "$log" >&2
+    exit 3
+  fi
   grep -E '^(Status|Build-Time|Lintian):' "$log"
   explained=$(IFS='|'; echo "${lintian_kept[*]}")
   # A build for another release than the changelog's names that release in

@@ -1,9 +1,11 @@
 """The daily scripts take the names they know and refuse any other, before
 they install or build anything, saying which names they know; the package's
-clean testbed maps the caller's own subordinate ids, whoever else has some."""
+clean testbed maps the caller's own subordinate ids, whoever else has some; a
+build in a clean root fails but where the archive does not serve what it lists."""
 
 import os
 import pathlib
+import shutil
 import subprocess
 
 import pytest
@@ -92,3 +94,54 @@ def test_util_linux_maps_another_users_ids(planted_ids):
     # Debian 12's is refused by newuidmap; Debian 13's maps the first range.
     assert id_maps(planted_ids, "/usr/bin/unshare") != ROOTS_MAPPING * 2, (
         "util-linux's --map-auto maps root's own ids: script/debian/own-range can go")
+
+
+# The end of an sbuild log whose dependencies the archive lists but does not
+# serve (a mirror part-way through an update), and of one whose dependencies
+# cannot be met.
+NOT_SERVED = ("E: Failed to fetch http://deb.debian.org/debian/pool/main/g/glibc/"
+              "libc6_2.41-12%2bdeb13u5_s390x.deb  404  Not Found [IP: 192.0.2.1 80]\n"
+              "E: Package build dependencies not satisfied; skipping\n")
+UNMET = ("libf2c2-dev:s390x : Depends: libc6:s390x (>= 2.38) but it is not installable\n"
+         "E: Package build dependencies not satisfied; skipping\n")
+
+
+@pytest.fixture
+def sbuild_ends(tmp_path):
+    """Runs script/lib.sh's sbuild_in in a checkout of its own, with an sbuild
+    that writes the given log and ends with the given status; what makes the
+    clean root is left out. Gives its status and report."""
+    if not all(os.path.exists(f"/usr/bin/{tool}") for tool in ("dpkg-source", "git")):
+        pytest.skip("no dpkg-source or git: script/setup installs them")
+    checkout = tmp_path / "checkout"
+    for part in ("debian", "script"):
+        shutil.copytree(SOURCE / part, checkout / part)
+    subprocess.run(["git", "init", "-q"], cwd=checkout, check=True)
+    stub = tmp_path / "bin" / "sbuild"
+    stub.parent.mkdir()
+    stub.write_text('#!/bin/sh\nprintf "%s" "$SBUILD_LOG" >valorpi_test.build\n'
+                    'exit "$SBUILD_STATUS"\n')
+    stub.chmod(0o755)
+
+    def run(status, log):
+        env = {**os.environ, "PATH": f"{stub.parent}:{os.environ['PATH']}",
+               "SBUILD_STATUS": str(status), "SBUILD_LOG": log}
+        command = ('. script/lib.sh; need() { :; }; user_namespace() { :; }; mkroot() { :; }; '
+                   f'sbuild_in bookworm {tmp_path}/out --host=s390x')
+        result = subprocess.run(["bash", "-euo", "pipefail", "-c", command], cwd=checkout,
+                                env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=60, check=False)
+        return result.returncode, result.stderr
+    return run
+
+
+@pytest.mark.parametrize("status, log, ends", [
+    (0, "Status: successful\n", 0),
+    (3, NOT_SERVED, 3),     # the archive's fault: it cannot be built here
+    (3, UNMET, 1),          # the package's, or its dependencies'
+    (2, "Status: failed\n", 1),
+], ids=["built", "not served", "unmet", "failed"])
+def test_an_sbuild_fails_unless_the_archive_does_not_serve(sbuild_ends, status, log, ends):
+    returncode, report = sbuild_ends(status, log)
+    assert returncode == ends, report
+    assert ("does not serve" in report) == (ends == 3), report
