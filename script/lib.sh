@@ -8,8 +8,7 @@ sudo=
 # This machine's Debian release.
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
-# package_version: the package's version, that of the newest entry of
-# debian/changelog (dpkg-dev).
+# package_version: the version of debian/changelog's newest entry (dpkg-dev).
 package_version() { dpkg-parsechangelog --show-field Version; }
 
 # deb ARCH: the binary package that script/debian/package builds for ARCH.
@@ -30,8 +29,7 @@ rebuild() {
   done
 }
 
-# sbuilt SUITE ARCH: the binary package that script/debian/sbuild SUITE
-# builds for ARCH.
+# sbuilt SUITE ARCH: the package that script/debian/sbuild SUITE builds for ARCH.
 sbuilt() {
   local binnmu
   binnmu=$(rebuild "$1")
@@ -45,12 +43,10 @@ lintian_kept=(package-uses-old-debhelper-compat-version redundant-priority-optio
 
 # apt_update: bring apt's lists up to date, once for all the scripts that
 # run within an hour in this checkout (the stamp build/apt-updated).
-apt_updated=build/apt-updated
 apt_update() {
-  [ -z "$(find "$apt_updated" -mmin -60 2>/dev/null)" ] || return 0
+  [ -z "$(find build/apt-updated -mmin -60 2>/dev/null)" ] || return 0
   $sudo apt-get update -q
-  mkdir -p build
-  touch "$apt_updated"
+  mkdir -p build && touch build/apt-updated
 }
 
 # installed PACKAGE: whether it is installed for this machine's
@@ -73,8 +69,7 @@ apt_get() {
   ) 9<script/lib.sh
 }
 
-# need PACKAGE...: install those that are missing. Each script names
-# what it needs.
+# need PACKAGE...: install those that are missing.
 need() {
   local missing=() package
   for package in "$@"; do
