@@ -186,7 +186,9 @@ user_namespace() {
 # with no network; that release's lintian on it, every tag of which fails
 # the build but those for what the package keeps for Debian 12. The root is
 # made once into build/sbuild/SUITE/root.tar, which every build for SUITE
-# shares; remove it to have it made anew. Sets log to the build's log.
+# shares; remove it to have it made anew. Sets log to the build's log. Ends
+# the script with status 3 where it cannot build here: no user namespace, or
+# an archive that does not serve the build dependencies that it lists.
 sbuild_in() {
   local suite=$1 out=$2 version root status=0 explained tags unexplained
   shift 2
@@ -209,8 +211,7 @@ sbuild_in() {
   # The log, beside its copy named by the time of the build.
   log=$(ls "$out"/valorpi_*.build | grep -v 'Z\.build$')
   if [ "$status" -ne 0 ]; then
-    # An archive that lists packages it does not serve cannot build here:
-    # status 3; any other failure, unmet dependencies included, is ours.
+    # Any failure but the archive's 404, unmet dependencies included, is ours.
     grep -q '^E: Failed to fetch .* 404 ' "$log" || return 1
     echo "${0#./}: the archive lists packages that it does not serve:" >&2
     grep '^E: Failed to fetch' "$log" >&2
