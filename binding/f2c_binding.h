@@ -175,6 +175,19 @@ inline void flush_output()
     }
 }
 
+// Before the read, with the signals still held (setvbuf takes standard
+// input's lock): give standard input a full buffer. The C library refills a
+// line-buffered standard input, as a terminal's is, with standard output's
+// lock taken, to flush it first. A signal that lands as that lock is taken
+// or let go, when it is held but not marked as this thread's, has the
+// library's handler, which closes the units, wait for it forever. A full
+// buffer is refilled without it; a terminal still passes each line on as it
+// ends, and each write statement has flushed its record already.
+inline void buffer_input()
+{
+    static_cast<void>(std::setvbuf(stdin, nullptr, _IOFBF, BUFSIZ));
+}
+
 } // namespace f2c
 
 #endif

@@ -32,6 +32,7 @@ extern "C" void MAIN__()
     f2c::do_fio(&f2c::one_item, &pi, sizeof pi);
     f2c::e_wsfe();
     f2c::flush_output();
+    f2c::buffer_input();
     f2c::release_signals(unheld);
 
     f2c::s_rsle(&read_list);

@@ -31,6 +31,7 @@ extern "C" void MAIN__()
     f2c::do_lio(&f2c::double_item, &f2c::one_item, &pi, sizeof pi);
     f2c::e_wsle();
     f2c::flush_output();
+    f2c::buffer_input();
     f2c::release_signals(unheld);
 
     f2c::s_rsle(&read_list);

@@ -1,5 +1,6 @@
 """Faults injected into the record's write and the value's read, with strace:
-each ends the run the library's way, and the record is never written twice."""
+each ends the run the library's way, and the record is never written twice;
+an interrupt as the read begins on a terminal ends the run every time."""
 
 import errno
 import os
@@ -24,6 +25,13 @@ def strace():
     return path
 
 
+def traced_environment():
+    """The environment of a traced program: LeakSanitizer cannot work under a
+    tracer; the rest of the sanitizers can."""
+    asan_options = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
+    return {**os.environ, "ASAN_OPTIONS": asan_options}
+
+
 @pytest.fixture
 def injected(strace, program, tmp_path):
     """Run the program with a fault injected into the first call of a system
@@ -33,17 +41,13 @@ def injected(strace, program, tmp_path):
     _, command, _ = program
     stdin_path, stdout_path = tmp_path / "stdin", tmp_path / "stdout"
     stdin_path.write_bytes(b"1\n")
-    # LeakSanitizer cannot work under a tracer; the rest of the sanitizers can.
-    asan_options = ":".join(filter(None, [os.environ.get("ASAN_OPTIONS"), "detect_leaks=0"]))
-    environment = {**os.environ, "ASAN_OPTIONS": asan_options}
-
     def run(call, fault, **kwargs):
         stream = stdout_path if call == "write" else stdin_path
         injector = [strace, "-o", "/dev/null", "-P", stream, f"--trace={call}",
                     f"--inject={call}:{fault}:when=1"]
         with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
             result = subprocess.run([*injector, *command], stdin=stdin, stdout=stdout,
-                                    stderr=subprocess.PIPE, env=environment, timeout=TIMEOUT,
+                                    stderr=subprocess.PIPE, env=traced_environment(), timeout=TIMEOUT,
                                     check=False, **kwargs)
         return result.returncode, stdout_path.read_bytes(), library_report(result.stderr)
 
@@ -58,6 +62,28 @@ def test_signal_as_the_record_is_written_leaves_it_written_once(
     report, status = LIBRARY_SIGNALS[signum]
     fault = f"signal={signal.Signals(signum).name}"
     assert injected("write", fault, preexec_fn=at_default(signum)) == (status, record, report)
+
+
+# The read's first steps on a terminal: the C library looks at standard
+# input to give it its buffer, then reads it. An interrupt there must find no
+# lock of the C library's taken, since the library's handler closes the units
+# (which takes them) before it ends the run.
+@pytest.mark.parametrize("attempt", range(3))
+@pytest.mark.parametrize("call", ["%fstat", "read"], ids=["buffer", "read"])
+def test_interrupt_as_the_read_begins_ends_the_run(strace, program, call, attempt):
+    _, command, record = program
+    controller, terminal = os.openpty()
+    injector = [strace, "-o", "/dev/null", "-P", os.ttyname(terminal), f"--trace={call}",
+                f"--inject={call}:signal=SIGINT:when=1"]
+    try:
+        result = subprocess.run([*injector, *command], stdin=terminal, capture_output=True,
+                                env=traced_environment(), timeout=TIMEOUT, check=False,
+                                preexec_fn=at_default(signal.SIGINT))
+    finally:
+        os.close(terminal)
+        os.close(controller)
+    assert (result.returncode, result.stdout, library_report(result.stderr)) == (
+        1, record, b"Interrupt\n"), f"attempt {attempt}"
 
 
 def ignore_sigpipe():

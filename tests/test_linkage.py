@@ -1,11 +1,15 @@
 """The executables are linked the way the build mode says: libf2c shared or
 static, or everything static; started by libf2c's main() or by ours; with our
 definitions of libf2c's file offsets exactly where the library's are too
-narrow."""
+narrow. Those of another architecture load the C library of Debian's own
+packages for it, as its users have it."""
 
+import os
 import re
 
-from programs import needed, readelf
+import pytest
+
+from programs import TARGETS, needed, readelf, run
 
 
 def test_libf2c_linked_as_asked(facts, executable):
@@ -50,3 +54,18 @@ def test_file_offsets_mended_exactly_where_the_library_needs_it(build_fact, exec
     # else the shared library's own.
     widths = offset_widths(executable, "--syms") or offset_widths(library, *tables)
     assert widths == dict.fromkeys(OFFSETS, 8)
+
+
+def test_another_architecture_loads_the_c_library_of_its_debian_packages(
+        facts, emulator, executable):
+    if not emulator:
+        pytest.skip("the programs run on this machine's own C library")
+    if facts["linkage"] == "static-pie":
+        pytest.skip("a static executable holds its C library")
+    # The target's dynamic loader, which the emulator command ends with,
+    # lists what it loads for the program, and runs nothing.
+    result = run([*emulator, "--list", executable])
+    loaded = dict(re.findall(rb"^\s*(\S+) => (\S+)", result.stdout, re.MULTILINE))
+    assert result.returncode == 0 and b"libc.so.6" in loaded, result.stdout
+    c_library = os.path.realpath(loaded[b"libc.so.6"].decode())
+    assert c_library.startswith(os.path.realpath(TARGETS) + os.sep), c_library

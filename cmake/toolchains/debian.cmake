@@ -39,7 +39,7 @@ endif()
 cmake_path(ABSOLUTE_PATH CMAKE_CURRENT_LIST_DIR NORMALIZE OUTPUT_VARIABLE DEBIAN_TARGET_ROOT)
 cmake_path(APPEND DEBIAN_TARGET_ROOT .. .. build debian ${DEBIAN_ARCH} root)
 cmake_path(NORMAL_PATH DEBIAN_TARGET_ROOT)
-if(NOT EXISTS ${DEBIAN_TARGET_ROOT}/usr/include/f2c.h)
+if(NOT EXISTS ${DEBIAN_TARGET_ROOT}/usr/include/f2c.h OR NOT EXISTS ${DEBIAN_TARGET_ROOT}/../runner)
   message(FATAL_ERROR "No libf2c for ${DEBIAN_ARCH} in ${DEBIAN_TARGET_ROOT}: "
     "script/setup ${DEBIAN_ARCH} unpacks it, where this Debian release has ${DEBIAN_ARCH}")
 endif()
@@ -47,21 +47,7 @@ set(CMAKE_FIND_ROOT_PATH ${DEBIAN_TARGET_ROOT})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-if(DEBIAN_EMULATOR STREQUAL "-")
-  # This machine runs the programs, memcheck included, through the target's
-  # own dynamic loader from the root, with the root's C library and libf2c,
-  # rather than the multilib copy of the C library, which nothing of the
-  # target is installed beside: memcheck needs the loader's symbols, which
-  # only the root's libc6-dbg has.
-  set(DEBIAN_TARGET_LIBRARIES
-    ${DEBIAN_TARGET_ROOT}/lib/${DEBIAN_TRIPLET} ${DEBIAN_TARGET_ROOT}/usr/lib/${DEBIAN_TRIPLET})
-  list(TRANSFORM DEBIAN_TARGET_LIBRARIES APPEND /ld-linux*.so.* OUTPUT_VARIABLE DEBIAN_TARGET_LOADER)
-  file(GLOB DEBIAN_TARGET_LOADER ${DEBIAN_TARGET_LOADER})
-  list(JOIN DEBIAN_TARGET_LIBRARIES : DEBIAN_TARGET_LIBRARIES)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${DEBIAN_TARGET_LOADER} --library-path ${DEBIAN_TARGET_LIBRARIES})
-else()
-  # With the C library of Debian's cross toolchain (libc6-dev-ARCH-cross, in
-  # /usr/TRIPLET), where qemu-user finds it, and libf2c from the root.
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${DEBIAN_EMULATOR} -L /usr/${DEBIAN_TRIPLET}
-    -E LD_LIBRARY_PATH=${DEBIAN_TARGET_ROOT}/usr/lib/${DEBIAN_TRIPLET})
-endif()
+# The command that runs the target's programs, which script/setup writes
+# beside the root, an argument a line: the target's own dynamic loader, under
+# the emulator where there is one, with the root's C library and libf2c.
+file(STRINGS ${DEBIAN_TARGET_ROOT}/../runner CMAKE_CROSSCOMPILING_EMULATOR)
