@@ -28,7 +28,9 @@ if(WORK_DIR MATCHES "[ \t]")
 endif()
 file(MAKE_DIRECTORY ${run}/po)
 file(COPY ${SOURCE_DIR}/listpi.1 ${SOURCE_DIR}/po4a.cfg DESTINATION ${run})
-file(COPY ${SOURCE_DIR}/po/${LANGUAGE}.po DESTINATION ${run}/po)
+# The catalogue, and the addendum that po4a puts at the end of the page (its
+# translator and where to report a mistake).
+file(COPY ${SOURCE_DIR}/po/${LANGUAGE}.po ${SOURCE_DIR}/po/${LANGUAGE}.add DESTINATION ${run}/po)
 execute_process(COMMAND ${PO4A} --force --keep 100 po4a.cfg
   WORKING_DIRECTORY ${run}
   RESULT_VARIABLE status OUTPUT_VARIABLE log ERROR_VARIABLE log)

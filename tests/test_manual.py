@@ -1,7 +1,8 @@
 """The manual page, in English and in Spanish, as the build makes it or the
 package installs it: mandoc and man render each without a complaint, man
 finds each where a reader's language asks for it, and the Spanish page has
-the English one's sections, with the programs' own words unchanged."""
+the English one's sections, with the programs' own words unchanged, and
+then its translator's."""
 
 import gzip
 import os
@@ -19,7 +20,10 @@ PAGES = {"en": "man1", "es": "es/man1"}
 # The sections of the English page, and their names in the Spanish one.
 SECTIONS = {"NAME": "NOMBRE", "SYNOPSIS": "SINOPSIS", "DESCRIPTION": "DESCRIPCIÓN",
             "EXIT STATUS": "ESTADO DE SALIDA", "DIAGNOSTICS": "DIAGNÓSTICOS",
-            "EXAMPLES": "EJEMPLOS", "BUGS": "ERRORES"}
+            "EXAMPLES": "EJEMPLOS", "BUGS": "DEFECTOS"}
+# The section that the Spanish page adds at its end: who translated it, and
+# where to report a mistake.
+TRANSLATION = "TRADUCCIÓN"
 
 # What the programs and libf2c write that the pages quote: a translation
 # leaves it as it is.
@@ -94,7 +98,8 @@ def test_the_spanish_page_has_the_english_pages_sections(facts):
         return [line.split(" ", 1)[1].strip('"')
                 for line in text.splitlines() if line.startswith(f".{macro} ")]
     english, spanish = source(facts, "en"), source(facts, "es")
-    assert [SECTIONS[name] for name in sections(english, "SH")] == sections(spanish, "SH")
+    assert [*(SECTIONS[name] for name in sections(english, "SH")), TRANSLATION] == \
+        sections(spanish, "SH")
     assert len(sections(english, "SS")) == len(sections(spanish, "SS"))
 
 
@@ -128,10 +133,16 @@ def translate(build_fact, directory, english=None):
     return result, output, compressed
 
 
+def changed(page):
+    """The English page with the line after its NAME heading changed."""
+    lines = page.split("\n")
+    lines[lines.index(".SH NAME") + 1] += ", never translated"
+    return "\n".join(lines)
+
+
 @pytest.mark.parametrize("change, english", [
-    ("changed", lambda page: page.replace("The value read is not used.",
-                                          "The value read is never used.")),
-    ("added", lambda page: page + ".PP\nThe value read is never used.\n"),
+    ("changed", changed),
+    ("added", lambda page: page + ".PP\nThis sentence is new, never translated\n"),
 ])
 def test_a_string_without_its_translation_stops_the_build(build_fact, tmp_path, change,
                                                           english):
@@ -139,7 +150,7 @@ def test_a_string_without_its_translation_stops_the_build(build_fact, tmp_path, 
     assert result.returncode != 0, f"the {change} string went through"
     assert "no current translation" in result.stderr
     # The string is named, as the catalogue's msgid ends with it.
-    assert 'The value read is never used."\n' in result.stderr, result.stderr
+    assert 'never translated"\n' in result.stderr, result.stderr
     assert not output.exists() and not compressed.exists()
 
 
