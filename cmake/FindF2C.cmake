@@ -27,6 +27,9 @@ Cache variables
   The directory holding ``f2c.h``.
 ``F2C_LIBRARY``
   The library file.
+``F2C_NOTICE``
+  The library's copyright notice and terms as the system has them: Debian's
+  ``share/doc/libf2c2-dev/copyright`` beside the header's ``include/``.
 
 Hints
 ^^^^^
@@ -52,6 +55,11 @@ endif()
 set(_F2C_USE_STATIC_LIBS_LAST "${F2C_USE_STATIC_LIBS}" CACHE INTERNAL "")
 find_library(F2C_LIBRARY NAMES ${_f2c_names})
 unset(_f2c_names)
+if(F2C_INCLUDE_DIR)
+  find_file(F2C_NOTICE copyright
+    PATHS ${F2C_INCLUDE_DIR}/../share/doc/libf2c2-dev ${F2C_INCLUDE_DIR}/../share/doc/libf2c2
+    NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+endif()
 
 include(FindPackageHandleStandardArgs)
 find_package_handle_standard_args(F2C REQUIRED_VARS F2C_LIBRARY F2C_INCLUDE_DIR)
@@ -70,4 +78,4 @@ if(F2C_FOUND)
   endif()
 endif()
 
-mark_as_advanced(F2C_INCLUDE_DIR F2C_LIBRARY)
+mark_as_advanced(F2C_INCLUDE_DIR F2C_LIBRARY F2C_NOTICE)

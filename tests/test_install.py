@@ -1,5 +1,6 @@
 """What cmake --install puts in a prefix: the programs, runnable from there,
-and their manual page, in English and in Spanish."""
+their manual page, in English and in Spanish, and libf2c's notice wherever
+the programs carry libf2c inside."""
 
 import gzip
 import os
@@ -36,3 +37,17 @@ def test_one_manual_page_serves_both_programs(prefix, directory, name_section):
         text = page.read()
     assert re.search(r"^\.TH LISTPI 1 ", text, re.MULTILINE)
     assert f"\n.SH {name_section}\nlistpi, fixedpi \\- " in text
+
+
+def test_libf2c_notice_comes_with_programs_that_carry_libf2c(facts, build_fact, prefix):
+    notice = prefix / "share" / "doc" / "valorpi" / "libf2c-copyright"
+    if facts["linkage"] == "shared":
+        assert not notice.exists(), "the programs load libf2c, which brings its own"
+        return
+    # The notice of the library linked (under the same usr/), as the system has it.
+    system, library = build_fact("f2c_notice"), build_fact("f2c_library")
+    shared_root = os.path.commonpath([os.path.realpath(system), os.path.realpath(library)])
+    assert os.path.basename(shared_root) == "usr", (system, library)
+    with open(system, "rb") as file:
+        assert notice.read_bytes() == file.read()
+    assert b"copyright notice appear in all" in notice.read_bytes()
