@@ -37,9 +37,10 @@ sbuilt() {
 }
 
 # The lintian tags that a newer lintian gives for what the package keeps
-# for Debian 12; docs/package.md says why each stays.
+# for Debian 12, and that an older one gives for the current policy, which
+# it does not know yet; docs/package.md says why each stays.
 lintian_kept=(package-uses-old-debhelper-compat-version redundant-priority-optional-field
-  redundant-rules-requires-root-no-field out-of-date-standards-version)
+  redundant-rules-requires-root-no-field newer-standards-version)
 
 # apt_update: bring apt's lists up to date, once for all the scripts that
 # run within an hour in this checkout (the stamp build/apt-updated).
