@@ -199,7 +199,12 @@ sbuild_in() {
   version=$(package_version)
   root=build/sbuild/$suite/root.tar
   mkdir -p "$out" "$(dirname "$root")"
-  [ -e "$root" ] || mkroot buildd "$suite" "$root"
+  # Made under a lock and moved into place whole, so that builds for SUITE
+  # side by side wait for one root and never take a half-made one.
+  (
+    flock 8
+    [ -e "$root" ] || { mkroot buildd "$suite" "${root%.tar}.new.tar" && mv "${root%.tar}.new.tar" "$root"; }
+  ) 8>"$root.lock"
 
   rm -rf "$out/valorpi-$version" "$out"/valorpi_* "$out"/valorpi-dbgsym_*
   export_tree "$out/valorpi-$version"

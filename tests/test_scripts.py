@@ -109,8 +109,8 @@ UNMET = ("libf2c2-dev:s390x : Depends: libc6:s390x (>= 2.38) but it is not insta
 @pytest.fixture
 def sbuild_ends(tmp_path):
     """Runs script/lib.sh's sbuild_in in a checkout of its own, with an sbuild
-    that writes the given log and ends with the given status; what makes the
-    clean root is left out. Gives its status and report."""
+    that writes the given log and ends with the given status; the clean root
+    is an empty file. Gives its status and report."""
     if not all(os.path.exists(f"/usr/bin/{tool}") for tool in ("dpkg-source", "git")):
         pytest.skip("no dpkg-source or git: script/setup installs them")
     checkout = tmp_path / "checkout"
@@ -126,7 +126,7 @@ def sbuild_ends(tmp_path):
     def run(status, log):
         env = {**os.environ, "PATH": f"{stub.parent}:{os.environ['PATH']}",
                "SBUILD_STATUS": str(status), "SBUILD_LOG": log}
-        command = ('. script/lib.sh; need() { :; }; user_namespace() { :; }; mkroot() { :; }; '
+        command = ('. script/lib.sh; need() { :; }; user_namespace() { :; }; mkroot() { touch "$3"; }; '
                    f'sbuild_in bookworm {tmp_path}/out --host=s390x')
         result = subprocess.run(["bash", "-euo", "pipefail", "-c", command], cwd=checkout,
                                 env=env, stdin=subprocess.DEVNULL, capture_output=True,
