@@ -6,7 +6,8 @@
 # in COMPRESSED, so that no older one is installed.
 #
 # cmake -DPO4A=... -DMSGATTRIB=... -DSOURCE_DIR=... -DWORK_DIR=... -DLANGUAGE=...
-#       -DOUTPUT=... -DCOMPRESSED=... -DPROJECT_VERSION=... -P translate.cmake
+#       -DOUTPUT=... -DCOMPRESSED=... -DPROJECT_VERSION=... -DMANUAL_DATE=...
+#       -P translate.cmake
 
 file(REMOVE ${OUTPUT} ${COMPRESSED})
 file(REMOVE_RECURSE ${WORK_DIR})
