@@ -1,8 +1,10 @@
 """The daily scripts take the names they know and refuse any other, before
-they install or build anything, saying which names they know; the package's
+they install or build anything, saying which names they know; every
+architecture of the table has its presets, and no preset names another; the package's
 clean testbed maps the caller's own subordinate ids, whoever else has some; a
 build in a clean root fails but where the archive does not serve what it lists."""
 
+import json
 import os
 import pathlib
 import shutil
@@ -11,6 +13,22 @@ import subprocess
 import pytest
 
 SOURCE = pathlib.Path(__file__).resolve().parent.parent
+
+
+def test_the_architectures_and_their_presets_agree():
+    with open(SOURCE / "cmake" / "architectures.txt", encoding="utf-8") as table:
+        names = {row.split()[0] for row in table if row.strip() and not row.startswith("#")}
+    with open(SOURCE / "CMakePresets.json", encoding="utf-8") as file:
+        presets = json.load(file)
+    configured = {preset["name"] for preset in presets["configurePresets"]
+                  if preset.get("inherits") == "architecture"}
+    for kind, found in [("configure", configured),
+                        *((kind, {preset["name"] for preset in presets[f"{kind}Presets"]
+                                  if preset.get("configurePreset") in configured})
+                          for kind in ("build", "test"))]:
+        assert not names - found, f"{kind} presets missing for {sorted(names - found)}"
+        assert not found - names, f"{kind} presets for {sorted(found - names)}, " \
+            "which cmake/architectures.txt does not have"
 
 
 @pytest.fixture
