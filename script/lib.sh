@@ -188,8 +188,9 @@ user_namespace() {
 # the build but those for what the package keeps for Debian 12. The root is
 # made once into build/sbuild/SUITE/root.tar, which every build for SUITE
 # shares; remove it to have it made anew. Sets log to the build's log. Ends
-# the script with status 3 where it cannot build here: no user namespace, or
-# an archive that does not serve the build dependencies that it lists.
+# the script with status 3 where it cannot build here: no user namespace, an
+# archive that does not serve the build dependencies that it lists, or a
+# release without the crossbuild-essential of the target.
 sbuild_in() {
   local suite=$1 out=$2 version root status=0 explained tags unexplained
   shift 2
@@ -217,10 +218,15 @@ sbuild_in() {
   # The log, beside its copy named by the time of the build.
   log=$(ls "$out"/valorpi_*.build | grep -v 'Z\.build$')
   if [ "$status" -ne 0 ]; then
-    # Any failure but the archive's 404, unmet dependencies included, is ours.
-    grep -q '^E: Failed to fetch .* 404 ' "$log" || return 1
-    echo "${0#./}: the archive lists packages that it does not serve:" >&2
-    grep '^E: Failed to fetch' "$log" >&2
+    # Any failure but the archive's, unmet dependencies included, is ours:
+    # a 404 for what it lists, or no crossbuild-essential for the target.
+    if grep -q '^E: Failed to fetch .* 404 ' "$log"; then
+      echo "${0#./}: the archive lists packages that it does not serve:" >&2
+      grep '^E: Failed to fetch' "$log" >&2
+      exit 3
+    fi
+    grep -q 'Depends: crossbuild-essential-[^ ]* but it is not installable' "$log" || return 1
+    echo "${0#./}: $suite has no crossbuild-essential for the target, which a cross build needs" >&2
     exit 3
   fi
   grep -E '^(Status|Build-Time|Lintian):' "$log"

@@ -1,8 +1,9 @@
 """The daily scripts take the names they know and refuse any other, before
 they install or build anything, saying which names they know; every
-architecture of the table has its presets, and no preset names another; the package's
-clean testbed maps the caller's own subordinate ids, whoever else has some; a
-build in a clean root fails but where the archive does not serve what it lists."""
+architecture of the table has its presets, and no preset names another; the
+package's clean testbed maps the caller's own subordinate ids, whoever else
+has some; a build in a clean root fails but where the archive cannot make it
+(it does not serve what it lists, or has no cross toolchain for the target)."""
 
 import json
 import os
@@ -120,6 +121,9 @@ def test_util_linux_maps_another_users_ids(planted_ids):
 NOT_SERVED = ("E: Failed to fetch http://deb.debian.org/debian/pool/main/g/glibc/"
               "libc6_2.41-12%2bdeb13u5_s390x.deb  404  Not Found [IP: 192.0.2.1 80]\n"
               "E: Package build dependencies not satisfied; skipping\n")
+NO_CROSS = (" sbuild-build-depends-main-dummy:loong64 : Depends: debhelper-compat:loong64 (= 13)\n"
+            "                    Depends: crossbuild-essential-loong64:amd64 but it is not installable\n"
+            "E: Package build dependencies not satisfied; skipping\n")
 UNMET = ("libf2c2-dev:s390x : Depends: libc6:s390x (>= 2.38) but it is not installable\n"
          "E: Package build dependencies not satisfied; skipping\n")
 
@@ -153,13 +157,16 @@ def sbuild_ends(tmp_path):
     return run
 
 
-@pytest.mark.parametrize("status, log, ends", [
-    (0, "Status: successful\n", 0),
-    (3, NOT_SERVED, 3),     # the archive's fault: it cannot be built here
-    (3, UNMET, 1),          # the package's, or its dependencies'
-    (2, "Status: failed\n", 1),
-], ids=["built", "not served", "unmet", "failed"])
-def test_an_sbuild_fails_unless_the_archive_does_not_serve(sbuild_ends, status, log, ends):
+@pytest.mark.parametrize("status, log, ends, said", [
+    (0, "Status: successful\n", 0, None),
+    (3, NOT_SERVED, 3, "does not serve"),   # the archive's fault: it cannot be built here
+    (3, NO_CROSS, 3, "has no crossbuild-essential"),  # nor without the target's cross toolchain
+    (3, UNMET, 1, None),          # the package's, or its dependencies'
+    (2, "Status: failed\n", 1, None),
+], ids=["built", "not served", "no cross toolchain", "unmet", "failed"])
+def test_an_sbuild_fails_unless_the_archive_cannot_build_it(sbuild_ends, status, log, ends,
+                                                             said):
     returncode, report = sbuild_ends(status, log)
     assert returncode == ends, report
-    assert ("does not serve" in report) == (ends == 3), report
+    for words in ("does not serve", "has no crossbuild-essential"):
+        assert (words in report) == (words == said), report
