@@ -47,8 +47,8 @@ def injected(strace, program, tmp_path):
                     f"--inject={call}:{fault}:when=1"]
         with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
             result = subprocess.run([*injector, *command], stdin=stdin, stdout=stdout,
-                                    stderr=subprocess.PIPE, env=traced_environment(), timeout=TIMEOUT,
-                                    check=False, **kwargs)
+                                    stderr=subprocess.PIPE, env=traced_environment(),
+                                    timeout=TIMEOUT, check=False, **kwargs)
         return result.returncode, stdout_path.read_bytes(), library_report(result.stderr)
 
     return run

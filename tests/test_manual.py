@@ -128,7 +128,8 @@ def translate(build_fact, directory, english=None):
         [build_fact("cmake"), f"-DPO4A={build_fact('po4a')}",
          f"-DMSGATTRIB={build_fact('msgattrib')}", f"-DSOURCE_DIR={source}",
          f"-DWORK_DIR={directory / 'po4a'}", "-DLANGUAGE=es", f"-DOUTPUT={output}",
-         f"-DCOMPRESSED={compressed}", "-DPROJECT_VERSION=1", "-DMANUAL_DATE=2000-01-01", "-P", source / "translate.cmake"],
+         f"-DCOMPRESSED={compressed}", "-DPROJECT_VERSION=1", "-DMANUAL_DATE=2000-01-01",
+         "-P", source / "translate.cmake"],
         capture_output=True, text=True, check=False)
     return result, output, compressed
 

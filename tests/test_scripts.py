@@ -122,7 +122,7 @@ NOT_SERVED = ("E: Failed to fetch http://deb.debian.org/debian/pool/main/g/glibc
               "libc6_2.41-12%2bdeb13u5_s390x.deb  404  Not Found [IP: 192.0.2.1 80]\n"
               "E: Package build dependencies not satisfied; skipping\n")
 NO_CROSS = (" sbuild-build-depends-main-dummy:loong64 : Depends: debhelper-compat:loong64 (= 13)\n"
-            "                    Depends: crossbuild-essential-loong64:amd64 but it is not installable\n"
+            "  Depends: crossbuild-essential-loong64:amd64 but it is not installable\n"
             "E: Package build dependencies not satisfied; skipping\n")
 UNMET = ("libf2c2-dev:s390x : Depends: libc6:s390x (>= 2.38) but it is not installable\n"
          "E: Package build dependencies not satisfied; skipping\n")
@@ -148,7 +148,8 @@ def sbuild_ends(tmp_path):
     def run(status, log):
         env = {**os.environ, "PATH": f"{stub.parent}:{os.environ['PATH']}",
                "SBUILD_STATUS": str(status), "SBUILD_LOG": log}
-        command = ('. script/lib.sh; need() { :; }; user_namespace() { :; }; mkroot() { touch "$3"; }; '
+        command = ('. script/lib.sh; need() { :; }; user_namespace() { :; }; '
+                   'mkroot() { touch "$3"; }; '
                    f'sbuild_in bookworm {tmp_path}/out --host=s390x')
         result = subprocess.run(["bash", "-euo", "pipefail", "-c", command], cwd=checkout,
                                 env=env, stdin=subprocess.DEVNULL, capture_output=True,
