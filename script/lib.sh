@@ -42,6 +42,22 @@ sbuilt() {
 lintian_kept=(package-uses-old-debhelper-compat-version redundant-priority-optional-field
   redundant-rules-requires-root-no-field newer-standards-version)
 
+# lintian_tags LOG WHAT [TAG...]: show the tags that lintian gave for the
+# package in LOG (lintian's output, or a build log holding it), and fail,
+# saying that WHAT reports them, where one of them is neither of
+# lintian_kept nor of the TAGs given.
+lintian_tags() {
+  local tags kept=("${lintian_kept[@]}" "${@:3}") explained
+  tags=$(grep -E '^[EWIPX]: valorpi' "$1" || true)
+  [ -n "$tags" ] || return 0
+  echo "$tags"
+  explained=$(IFS='|'; echo "${kept[*]}")
+  if grep -vqE "^[A-Z]: valorpi[^:]*: ($explained)( |$)" <<<"$tags"; then
+    echo "${0#./}: $2 reports tags not explained" >&2
+    return 1
+  fi
+}
+
 # apt_update: bring apt's lists up to date, once for all the scripts that
 # run within an hour in this checkout (the stamp build/apt-updated).
 apt_update() {
@@ -157,6 +173,19 @@ mkroot() {
     "${@:4}" "$suite" "$target" "$mirror"
 }
 
+# can_unshare: whether this user can make a user namespace here.
+can_unshare() { unshare --user --map-root-user true 2>/dev/null; }
+
+# not_served LOG: where apt's output in LOG has a 404 for a file that the
+# archive lists (a mirror part-way through an update), say so with those
+# lines and end the script with status 3: this cannot be done here.
+not_served() {
+  grep -q '^E: Failed to fetch .* 404 ' "$1" || return 0
+  echo "${0#./}: the archive lists packages that it does not serve:" >&2
+  grep '^E: Failed to fetch' "$1" >&2
+  exit 3
+}
+
 # user_namespace WHAT: make ready for clean roots in a user namespace:
 # mmdebstrap, uidmap, and a range of subordinate user and group ids for
 # this user past those of every other user, unless it has one. Where no
@@ -174,7 +203,7 @@ user_namespace() {
     $sudo usermod --add-subuids "$first-$((first + 65535))" \
       --add-subgids "$first-$((first + 65535))" "$user"
   fi
-  unshare --user --map-root-user true 2>/dev/null && return 0
+  can_unshare && return 0
   echo "${0#./}: no user namespace can be made here (in a chroot, or refused by the" \
     "kernel): $1" >&2
   exit 3
@@ -192,7 +221,7 @@ user_namespace() {
 # archive that does not serve the build dependencies that it lists, or a
 # release without the crossbuild-essential of the target.
 sbuild_in() {
-  local suite=$1 out=$2 version root status=0 explained tags unexplained
+  local suite=$1 out=$2 version root status=0
   shift 2
   # sbuild in unshare mode; iproute2 brings its network namespace's loopback up.
   need dpkg-dev sbuild iproute2
@@ -220,24 +249,17 @@ sbuild_in() {
   if [ "$status" -ne 0 ]; then
     # Any failure but the archive's, unmet dependencies included, is ours:
     # a 404 for what it lists, or no crossbuild-essential for the target.
-    if grep -q '^E: Failed to fetch .* 404 ' "$log"; then
-      echo "${0#./}: the archive lists packages that it does not serve:" >&2
-      grep '^E: Failed to fetch' "$log" >&2
-      exit 3
-    fi
+    not_served "$log"
     grep -q 'Depends: crossbuild-essential-[^ ]* but it is not installable' "$log" || return 1
     echo "${0#./}: $suite has no crossbuild-essential for the target, which a cross build needs" >&2
     exit 3
   fi
   grep -E '^(Status|Build-Time|Lintian):' "$log"
-  explained=$(IFS='|'; echo "${lintian_kept[*]}")
   # A build for another release than the changelog's names that release in
   # its .changes.
-  [ "$suite" = "$(dpkg-parsechangelog --show-field Distribution)" ] ||
-    explained+='|distribution-and-changes-mismatch'
-  tags=$(grep -E '^[EWIPX]: valorpi' "$log" || true)
-  unexplained=$(grep -vE "^[A-Z]: valorpi[^:]*: ($explained)( |$)" <<<"$tags" || true)
-  [ -z "$tags" ] || echo "$tags"
-  [ -z "$unexplained" ] || { echo "${0#./}: lintian on $suite reports tags not explained" >&2; return 1; }
+  if [ "$suite" = "$(dpkg-parsechangelog --show-field Distribution)" ]; then
+    lintian_tags "$log" "lintian on $suite"
+  else
+    lintian_tags "$log" "lintian on $suite" distribution-and-changes-mismatch
+  fi
 }
-

@@ -85,7 +85,7 @@ def planted_ids(tmp_path):
     if os.geteuid() != 0:
         pytest.skip("binding files over /etc/subuid and /etc/subgid needs root")
     if not os.path.exists("/usr/bin/newuidmap"):
-        pytest.skip("no newuidmap (uidmap): script/debian/autopkgtest installs it")
+        pytest.skip("no newuidmap (uidmap): script/setup installs it")
     for name in ("subuid", "subgid"):
         (tmp_path / name).write_text(PLANTED_IDS)
     bind = (f"mount --bind {tmp_path}/subuid /etc/subuid && "
