@@ -22,18 +22,8 @@ list(GET DEBIAN_ARCH_ROW 4 DEBIAN_EMULATOR)
 
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_LIBRARY_ARCHITECTURE ${DEBIAN_TRIPLET})
-if(DEBIAN_COMPILER STREQUAL "m32")
-  set(CMAKE_C_COMPILER gcc)
-  set(CMAKE_CXX_COMPILER g++)
-  # The kernel's headers (asm/) for -m32 are those of this machine, which
-  # serve both word sizes: gcc-multilib would link them into /usr/include,
-  # but it conflicts with Debian's cross compilers, so they come last here.
-  set(CMAKE_C_FLAGS_INIT "-m32 -idirafter /usr/include/x86_64-linux-gnu")
-  set(CMAKE_CXX_FLAGS_INIT "-m32 -idirafter /usr/include/x86_64-linux-gnu")
-else()
-  set(CMAKE_C_COMPILER ${DEBIAN_TRIPLET}-gcc)
-  set(CMAKE_CXX_COMPILER ${DEBIAN_TRIPLET}-g++)
-endif()
+set(CMAKE_C_COMPILER ${DEBIAN_COMPILER}-gcc)
+set(CMAKE_CXX_COMPILER ${DEBIAN_COMPILER}-g++)
 
 # Debian's own packages for the target, which script/setup unpacks.
 cmake_path(ABSOLUTE_PATH CMAKE_CURRENT_LIST_DIR NORMALIZE OUTPUT_VARIABLE DEBIAN_TARGET_ROOT)
