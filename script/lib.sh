@@ -11,7 +11,8 @@ codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
 # package_version: the version of debian/changelog's newest entry (dpkg-dev).
 package_version() { dpkg-parsechangelog --show-field Version; }
 
-# deb ARCH: the binary package that script/debian/package builds for ARCH.
+# deb ARCH: the binary package that script/debian/package (for this machine)
+# or script/debian/cross ARCH builds for ARCH.
 deb() { echo "build/package/$1/valorpi_$(package_version)_$1.deb"; }
 
 # The Debian releases that the package is built for besides the changelog's
