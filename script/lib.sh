@@ -210,14 +210,27 @@ user_namespace() {
   exit 3
 }
 
+# release_root SUITE: sets root to build/sbuild/SUITE/root.tar, a clean root
+# of the Debian release SUITE as its build daemons have it (buildd), made
+# once for every script that builds in it; remove it to have it made anew.
+# Made under a lock and moved into place whole, so that the scripts side by
+# side wait for one root and never take a half-made one.
+release_root() {
+  root=build/sbuild/$1/root.tar
+  mkdir -p "$(dirname "$root")"
+  (
+    flock 8
+    [ -e "$root" ] || { mkroot buildd "$1" "${root%.tar}.new.tar" && mv "${root%.tar}.new.tar" "$root"; }
+  ) 8>"$root.lock"
+}
+
 # sbuild_in SUITE OUT [SBUILD-OPTION...]: the source package, made from the
 # checkout's files, built in OUT the way Debian's build daemons build it:
 # with sbuild, in a clean root of the Debian release SUITE that holds only
 # build-essential and the package's build dependencies, in a user namespace,
 # with no network; that release's lintian on it, every tag of which fails
 # the build but those for what the package keeps for Debian 12. The root is
-# made once into build/sbuild/SUITE/root.tar, which every build for SUITE
-# shares; remove it to have it made anew. Sets log to the build's log. Ends
+# release_root's. Sets log to the build's log. Ends
 # the script with status 3 where it cannot build here: no user namespace, an
 # archive that does not serve the build dependencies that it lists, or a
 # release without the crossbuild-essential of the target.
@@ -228,14 +241,8 @@ sbuild_in() {
   need dpkg-dev sbuild iproute2
   user_namespace "sbuild cannot build"
   version=$(package_version)
-  root=build/sbuild/$suite/root.tar
-  mkdir -p "$out" "$(dirname "$root")"
-  # Made under a lock and moved into place whole, so that builds for SUITE
-  # side by side wait for one root and never take a half-made one.
-  (
-    flock 8
-    [ -e "$root" ] || { mkroot buildd "$suite" "${root%.tar}.new.tar" && mv "${root%.tar}.new.tar" "$root"; }
-  ) 8>"$root.lock"
+  release_root "$suite"
+  mkdir -p "$out"
 
   rm -rf "$out/valorpi-$version" "$out"/valorpi_* "$out"/valorpi-dbgsym_*
   export_tree "$out/valorpi-$version"
