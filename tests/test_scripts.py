@@ -1,9 +1,11 @@
 """The daily scripts take the names they know and refuse any other, before
 they install or build anything, saying which names they know; every
 architecture of the table has its presets, and no preset names another; the
-package's clean testbed maps the caller's own subordinate ids, whoever else
-has some; a build in a clean root fails but where the archive cannot make it
-(it does not serve what it lists, or has no cross toolchain for the target)."""
+source package holds the checkout's files and nothing that a work tree
+gathers; the package's clean testbed maps the caller's own subordinate ids,
+whoever else has some; a build in a clean root fails but where the archive
+cannot make it (it does not serve what it lists, or has no cross toolchain
+for the target)."""
 
 import json
 import os
@@ -30,6 +32,39 @@ def test_the_architectures_and_their_presets_agree():
         assert not names - found, f"{kind} presets missing for {sorted(names - found)}"
         assert not found - names, f"{kind} presets for {sorted(found - names)}, " \
             "which cmake/architectures.txt does not have"
+
+
+def test_the_source_package_holds_the_checkouts_files_only(tmp_path):
+    """A file planted in each place that .gitignore names (what builds, tests
+    and dpkg-buildpackage leave in a work tree), at the top and, where the
+    pattern names no directory of its own, in tests/, where the suite runs:
+    debian/source/options keeps every one of them out of the source package
+    that dpkg-source builds there."""
+    if not all(shutil.which(tool) for tool in ("dpkg-source", "git")):
+        pytest.skip("no dpkg-source or git: script/setup installs them")
+    listed = subprocess.run(
+        ["git", "-c", f"safe.directory={SOURCE}", "ls-files", "-z", "--cached", "--others",
+         "--exclude-standard"], cwd=SOURCE, capture_output=True, check=True).stdout
+    files = sorted(name for name in listed.decode().split("\0") if name)
+    tree = tmp_path / "valorpi"
+    for name in files:
+        (tree / name).parent.mkdir(parents=True, exist_ok=True)
+        shutil.copy2(SOURCE / name, tree / name)
+    patterns = [line.strip() for line in (SOURCE / ".gitignore").read_text().splitlines()
+                if line.strip() and not line.startswith("#")]
+    for pattern in patterns:
+        path = pattern.replace("*", "planted") + ("planted" if pattern.endswith("/") else "")
+        for place in [path] + ([] if "/" in pattern.rstrip("/") else [f"tests/{path}"]):
+            (tree / place).parent.mkdir(parents=True, exist_ok=True)
+            (tree / place).write_text("planted\n")
+    subprocess.run(["dpkg-source", "--build", "valorpi"], cwd=tmp_path, capture_output=True,
+                   check=True)
+    tarball, = tmp_path.glob("*.tar.*")
+    members = subprocess.run(["tar", "-tf", tarball], capture_output=True, text=True,
+                             check=True).stdout.splitlines()
+    held = sorted(member.split("/", 1)[1] for member in members if not member.endswith("/"))
+    # dpkg-source leaves out version control files, .gitignore among them.
+    assert held == [name for name in files if name != ".gitignore"]
 
 
 @pytest.fixture
