@@ -14,10 +14,18 @@
 #define F2C_BINDING_H
 
 #include <cerrno>
-#include <csignal> // with POSIX's sigset_t and sigprocmask
+#include <csignal> // with POSIX's sigset_t and sigprocmask, where there is POSIX
 #include <cstddef>
 #include <cstdio>
 #include <type_traits>
+
+#ifdef _WIN32
+#define WIN32_LEAN_AND_MEAN
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h> // the console's control handlers
+#endif
 
 // f2c.h leaves behind macros named abs, min, max and so on, which break any
 // standard header included after it. Take its types and drop the macros.
@@ -137,14 +145,21 @@ static constexpr library_signal library_signals[] = {
     {.number = SIGTERM, .report = "Killed", .kill = 0, .stays_ignored = false},
     {.number = SIGFPE, .report = "Floating Exception", .kill = 1, .stays_ignored = false},
     {.number = SIGABRT, .report = "IOT Trap", .kill = 1, .stays_ignored = false},
+// As the library's own entry, only where the system has them (Windows has
+// neither).
+#ifdef SIGQUIT
     {.number = SIGQUIT, .report = "Quit signal", .kill = 1, .stays_ignored = true},
+#endif
+#ifdef SIGTRAP
     {.number = SIGTRAP, .report = "Trace trap", .kill = 1, .stays_ignored = false},
+#endif
 };
 
 // A handler that runs inside the flush of a record, once write(2) has taken
 // the bytes but before the buffer is marked empty, has the exit-time routine
 // write the record a second time. Hold those signals from the start of every
-// write statement until its flush is done; the result is the mask to restore.
+// write statement until its flush is done; the result is what to restore.
+#ifndef _WIN32
 inline sigset_t hold_signals()
 {
     sigset_t held;
@@ -163,6 +178,58 @@ inline void release_signals(const sigset_t &previous)
 {
     sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
+#else
+// Windows has no signal mask: the only one of those signals that comes from
+// outside is the console's Ctrl-C, which the C runtime's own control
+// handler turns into SIGINT on a thread of the console's. Ours comes before
+// it and keeps the Ctrl-C from it, so that the library's handler runs in the
+// program's own thread. While the signals are held, it keeps the Ctrl-C for
+// later (the state goes from held to held with a Ctrl-C): release takes the
+// state back to not held in one step, and raises SIGINT for one that came,
+// once the record is out. During the read (read_until_interrupt), it
+// cancels the read, which then raises SIGINT. Otherwise it passes the
+// Ctrl-C on.
+enum class console_hold : LONG { none, held, held_with_interrupt };
+inline volatile LONG console_hold_state = static_cast<LONG>(console_hold::none);
+inline HANDLE reading_thread = nullptr;
+inline HANDLE read_interrupted = nullptr;
+
+inline BOOL WINAPI take_console_interrupt(DWORD event)
+{
+    if (event != CTRL_C_EVENT) {
+        return FALSE;
+    }
+    if (InterlockedCompareExchange(&console_hold_state,
+                                   static_cast<LONG>(console_hold::held_with_interrupt),
+                                   static_cast<LONG>(console_hold::held)) !=
+        static_cast<LONG>(console_hold::none)) {
+        return TRUE;
+    }
+    if (reading_thread == nullptr) {
+        return FALSE;
+    }
+    SetEvent(read_interrupted);
+    static_cast<void>(CancelSynchronousIo(reading_thread));
+    return TRUE;
+}
+
+inline int hold_signals()
+{
+    static const bool installed = SetConsoleCtrlHandler(take_console_interrupt, TRUE) != 0;
+    static_cast<void>(installed);
+    InterlockedExchange(&console_hold_state, static_cast<LONG>(console_hold::held));
+    return 0;
+}
+
+inline void release_signals(int /*unused*/)
+{
+    if (InterlockedExchange(&console_hold_state, static_cast<LONG>(console_hold::none)) ==
+        static_cast<LONG>(console_hold::held_with_interrupt)) {
+        static_cast<void>(std::raise(SIGINT));
+    }
+}
+#endif
+
 
 // The end call of a write leaves standard output unflushed and does not
 // report a write error. Follow every write statement with this: flush, and
@@ -187,6 +254,57 @@ inline void buffer_input()
 {
     static_cast<void>(std::setvbuf(stdin, nullptr, _IOFBF, BUFSIZ));
 }
+
+// The list-directed read takes its characters through the library's l_getc,
+// which its start call sets. On Windows, a Ctrl-C during the wait would end
+// the read as if the input had ended, with the library's report of an end
+// of file, while the C runtime's handler ends the run on another thread:
+// there, call this after the start call, and the read's characters come
+// through read_character, which raises SIGINT, in the program's own thread,
+// once the read that the Ctrl-C cancelled returns. It also gives the library
+// the letter x for each byte past its character table (F2C_CLASSIFIED_BYTES,
+// which the build sets where the table is too short and cannot be replaced).
+// Elsewhere, a signal during the read goes straight to the library's
+// handler, and the table is the programs' own.
+extern "C" {
+extern int (*l_getc)(); // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+int t_getc();
+}
+#ifdef _WIN32
+inline int read_character()
+{
+    const int character = t_getc();
+#ifdef F2C_CLASSIFIED_BYTES
+    if (character >= F2C_CLASSIFIED_BYTES) {
+        return 'x';
+    }
+#endif
+    if (character != EOF) {
+        return character;
+    }
+    // A read cancelled, by the handler or by the console as it takes a
+    // Ctrl-C or Ctrl-Break, waits for the handler: it ends the run (Ctrl-Break)
+    // or has SIGINT raised here.
+    const bool cancelled = GetLastError() == ERROR_OPERATION_ABORTED && std::ferror(stdin) != 0;
+    if (WaitForSingleObject(read_interrupted, cancelled ? INFINITE : 0) == WAIT_OBJECT_0) {
+        static_cast<void>(std::raise(SIGINT));
+    }
+    return character;
+}
+
+inline void read_until_interrupt()
+{
+    read_interrupted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (read_interrupted == nullptr ||
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
+                        &reading_thread, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0) {
+        reading_thread = nullptr; // a Ctrl-C goes on to the C runtime's handler
+    }
+    l_getc = read_character;
+}
+#else
+inline void read_until_interrupt() {}
+#endif
 
 } // namespace f2c
 

@@ -50,6 +50,11 @@ add_build_flags_if_accepted(LINK -z,pack-relative-relocs)
 if(ENABLE_HARDENING)
   # CET (-fcf-protection) exists on x86 only.
   add_build_flags_if_accepted(COMPILE -fstack-protector-strong -fcf-protection=full)
+  if(MINGW)
+    # mingw-w64's C runtime has neither the stack protector's functions nor
+    # the fortified ones: gcc's libssp brings them.
+    target_link_libraries(build_flags INTERFACE ssp)
+  endif()
   add_build_flags_if_accepted(LINK -z,relro -z,now)
   if(NOT ENABLE_SANITIZERS)  # AddressSanitizer replaces the checked functions
     # Unless the flags given already choose a level, as dpkg-buildflags' do.

@@ -25,34 +25,52 @@ include(CMakePushCheckState)
 include(CheckTypeSize)
 include(CheckCXXSourceCompiles)
 
+# _f2c_member(SYMBOL OUT): sets OUT to the file that defines SYMBOL: the
+# library itself, or the member of the archive that defines it, taken out
+# into the build tree.
+function(_f2c_member symbol out)
+  if(NOT F2C_LIBRARY MATCHES "\\.a$")
+    set(${out} ${F2C_LIBRARY} PARENT_SCOPE)
+    return()
+  endif()
+  execute_process(COMMAND ${CMAKE_NM} -A --defined-only ${F2C_LIBRARY}
+    OUTPUT_VARIABLE listing ERROR_QUIET)
+  if(NOT "\n${listing}" MATCHES "\n[^\n]*:([^:\n]+):[0-9a-f]* *[A-Za-z] ${symbol}\n")
+    message(FATAL_ERROR "libf2c's ${symbol}: nm names no member of ${F2C_LIBRARY} that defines it")
+  endif()
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/f2c_member_${CMAKE_MATCH_1})
+  execute_process(COMMAND ${CMAKE_AR} p ${F2C_LIBRARY} ${CMAKE_MATCH_1} OUTPUT_FILE ${file})
+  set(${out} ${file} PARENT_SCOPE)
+endfunction()
+
 # The list-directed read classifies each character c it reads (0 to 255, or
 # EOF) by f__ltab[c + 1]. Reads the SIZE bytes of the table where the file
 # holds them (in an archive, the member that defines it): at the file offset
-# of its section, plus its address within the section. Nothing of the
-# target is run, so that a cross build reads it too.
+# of its section, plus its address within the section; in PE/COFF, whose
+# objects hold each datum in a section of its own, at that section's start.
+# Nothing of the target is run, so that a cross build reads it too.
 function(_f2c_read_character_table size)
   # objdump's words are read below: in the C locale, not translated.
   set(objdump ${CMAKE_COMMAND} -E env LC_ALL=C LANGUAGE= ${CMAKE_OBJDUMP})
-  set(file ${F2C_LIBRARY})
-  set(symbols -T)
-  if(F2C_LIBRARY MATCHES "\\.a$")
-    execute_process(COMMAND ${CMAKE_NM} -A --defined-only ${F2C_LIBRARY}
-      OUTPUT_VARIABLE listing ERROR_QUIET)
-    if(NOT "\n${listing}" MATCHES "\n[^\n]*:([^:\n]+):[0-9a-f]* *[A-Za-z] f__ltab\n")
-      message(FATAL_ERROR "libf2c's f__ltab: nm names no member of ${F2C_LIBRARY} that defines it")
-    endif()
-    set(file ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/f2c_ltab_${CMAKE_MATCH_1})
-    execute_process(COMMAND ${CMAKE_AR} p ${F2C_LIBRARY} ${CMAKE_MATCH_1} OUTPUT_FILE ${file})
-    set(symbols -t)
-  endif()
-  execute_process(COMMAND ${objdump} ${symbols} ${file} OUTPUT_VARIABLE listing ERROR_QUIET)
-  if(NOT "\n${listing}" MATCHES "\n([0-9a-f]+) g +D?O ([^ \t\n]+)\t[0-9a-f]+[^\n]* f__ltab\n")
-    message(FATAL_ERROR "libf2c's f__ltab: objdump finds no definition of it in ${file}")
-  endif()
-  set(address ${CMAKE_MATCH_1})
-  string(REPLACE "." "\\." section "${CMAKE_MATCH_2}")
-  # Each section's line: number, name, size, address, load address, file offset.
+  _f2c_member(f__ltab file)
   execute_process(COMMAND ${objdump} -h ${file} OUTPUT_VARIABLE headers ERROR_QUIET)
+  if(headers MATCHES "file format pe-")
+    set(address 0)
+    set(section "[.]data[$]f__ltab")
+  else()
+    if(F2C_LIBRARY MATCHES "\\.a$")
+      set(symbols -t)
+    else()
+      set(symbols -T)
+    endif()
+    execute_process(COMMAND ${objdump} ${symbols} ${file} OUTPUT_VARIABLE listing ERROR_QUIET)
+    if(NOT "\n${listing}" MATCHES "\n([0-9a-f]+) g +D?O ([^ \t\n]+)\t[0-9a-f]+[^\n]* f__ltab\n")
+      message(FATAL_ERROR "libf2c's f__ltab: objdump finds no definition of it in ${file}")
+    endif()
+    set(address ${CMAKE_MATCH_1})
+    string(REPLACE "." "\\." section "${CMAKE_MATCH_2}")
+  endif()
+  # Each section's line: number, name, size, address, load address, file offset.
   if(NOT headers MATCHES "\n +[0-9]+ ${section} +[0-9a-f]+ +([0-9a-f]+) +[0-9a-f]+ +([0-9a-f]+) ")
     message(FATAL_ERROR "libf2c's f__ltab: objdump -h shows no section ${section} in ${file}")
   endif()
@@ -85,6 +103,47 @@ foreach(_f2c_symbol IN ITEMS f__reading L_len f__cursor f__hiwater f__ltab)
     set(_f2c_size_${_f2c_symbol} "")
   endif()
 endforeach()
+# PE/COFF records no sizes of symbols: there the library's debug information
+# gives them, as gdb reads each datum's type in the member that defines it.
+# The file offsets' width that the rest of the library uses is, there, the
+# widest that a member using them declares (elsewhere, 8 bytes: below).
+set(_f2c_offsets_used 8)
+if(NOT _f2c_size_f__reading AND _f2c_symbols MATCHES " [DB] f__reading\n")
+  find_program(F2C_GDB gdb)
+  if(NOT F2C_GDB)
+    message(FATAL_ERROR "${F2C_LIBRARY} records no sizes of its symbols: gdb, which reads "
+      "them off its debug information, is needed")
+  endif()
+  function(_f2c_gdb_sizeof symbol file out)
+    execute_process(COMMAND ${F2C_GDB} -batch -nx -ex "print sizeof(${symbol})" ${file}
+      OUTPUT_VARIABLE printed ERROR_QUIET)
+    if(NOT printed MATCHES "^[$]1 = ([0-9]+)")
+      message(FATAL_ERROR "libf2c's ${symbol}: gdb finds no type of it in ${file}: "
+        "the library must be built with debug information (-g)")
+    endif()
+    set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  endfunction()
+  foreach(_f2c_symbol IN ITEMS f__reading L_len f__cursor f__hiwater f__ltab)
+    if(_f2c_symbols MATCHES " ([A-Za-z]) ${_f2c_symbol}\n")
+      set(_f2c_kind_${_f2c_symbol} ${CMAKE_MATCH_1})
+      _f2c_member(${_f2c_symbol} _f2c_file)
+      _f2c_gdb_sizeof(${_f2c_symbol} ${_f2c_file} _f2c_size_${_f2c_symbol})
+    endif()
+  endforeach()
+  execute_process(COMMAND ${CMAKE_NM} -A --undefined-only ${F2C_LIBRARY}
+    OUTPUT_VARIABLE _f2c_users ERROR_QUIET)
+  string(REGEX MATCHALL "[^:\n]+:[ ]+U f__cursor\n" _f2c_users "${_f2c_users}")
+  set(_f2c_offsets_used 0)
+  foreach(_f2c_user IN LISTS _f2c_users)
+    string(REGEX REPLACE ":.*" "" _f2c_user "${_f2c_user}")
+    set(_f2c_file ${CMAKE_CURRENT_BINARY_DIR}/CMakeFiles/f2c_member_${_f2c_user})
+    execute_process(COMMAND ${CMAKE_AR} p ${F2C_LIBRARY} ${_f2c_user} OUTPUT_FILE ${_f2c_file})
+    _f2c_gdb_sizeof(f__cursor ${_f2c_file} _f2c_width)
+    if(_f2c_width GREATER _f2c_offsets_used)
+      set(_f2c_offsets_used ${_f2c_width})
+    endif()
+  endforeach()
+endif()
 
 # The integer types: flag and ftnint must be as wide as one of the
 # declarations in f2c.h, the plain one or the one under f2c_i2 that Debian's
@@ -147,7 +206,7 @@ foreach(_f2c_symbol IN ITEMS f__cursor f__hiwater)
     set(F2C_OFFSETS_NARROW OFF)
     break()
   endif()
-  if(_f2c_size_${_f2c_symbol} LESS 8)
+  if(_f2c_size_${_f2c_symbol} LESS _f2c_offsets_used)
     set(F2C_OFFSETS_NARROW ON)
   endif()
   if(NOT _f2c_kind_${_f2c_symbol} STREQUAL "C")

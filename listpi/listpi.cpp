@@ -35,6 +35,7 @@ extern "C" void MAIN__()
     f2c::release_signals(unheld);
 
     f2c::s_rsle(&read_list);
+    f2c::read_until_interrupt();
     f2c::do_lio(&f2c::double_item, &f2c::one_item, &pi, sizeof pi);
     f2c::e_rsle();
 
