@@ -116,6 +116,19 @@ def pytest_configure(config):
         else:
             config.facts = installed_facts("/", config.scratch)
             config.facts["left_out"].update(left_out("installed"))
+    if config.facts.get("system") == "Windows":
+        # Each record ends with the console's CR LF (standard output in text
+        # mode); the library handles the signals that Windows has, and an
+        # abort ends the run with the C runtime's status.
+        programs.LINE_END = b"\r\n"
+        for name, record in programs.RECORDS.items():
+            programs.RECORDS[name] = record.replace(b"\n", b"\r\n")
+        for signum in (signal.SIGQUIT, signal.SIGTRAP):
+            del programs.LIBRARY_SIGNALS[signum]
+        programs.ABORTED = config.facts["abort_status"]
+        for signum, (report, status) in programs.LIBRARY_SIGNALS.items():
+            programs.LIBRARY_SIGNALS[signum] = (
+                report.replace(b"\n", b"\r\n"), programs.ABORTED if status < 0 else status)
     emulator = config.getoption("emulator")
     if emulator is not None:
         config.facts["emulator"] = shlex.split(emulator)

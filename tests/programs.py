@@ -16,6 +16,9 @@ RECORDS = {
 # How the library ends a run that hit an I/O failure or a fatal signal.
 ABORTED = -signal.SIGABRT
 
+# How a line of standard output or standard error ends.
+LINE_END = b"\n"
+
 # The signals that the library handles: what it writes on standard error,
 # and how the run ends.
 LIBRARY_SIGNALS = {
@@ -81,7 +84,7 @@ def needed(executable):
 
 
 def first_line(data):
-    return data.split(b"\n", 1)[0]
+    return data.split(LINE_END, 1)[0]
 
 
 def wait_until_blocked(pid):

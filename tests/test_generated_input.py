@@ -4,7 +4,7 @@ import re
 
 from hypothesis import given, strategies as st
 
-from programs import ABORTED, run
+from programs import ABORTED, first_line, run
 
 # The list-input reports of the library: end of file, or a place (such as
 # "invalid number" or "exponent field") and the one message for bad input.
@@ -42,8 +42,7 @@ def test_any_input_ends_with_status_0_or_a_list_input_report(program, stdin):
         assert result.stderr == b""
     else:
         assert result.returncode == ABORTED, f"ended with {result.returncode}"
-        first_line = result.stderr.split(b"\n", 1)[0]
-        assert LIST_INPUT_REPORT.fullmatch(first_line), result.stderr
+        assert LIST_INPUT_REPORT.fullmatch(first_line(result.stderr)), result.stderr
 
 
 @given(number=numbers, rest=st.binary(max_size=20).filter(lambda b: b"\n" not in b))

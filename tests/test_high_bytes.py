@@ -85,6 +85,9 @@ def tables(facts, executable):
     """The character table of the executable and that of the library it
     runs with: the build's, or the target's libf2c, installed here or
     unpacked for a package of another architecture."""
+    if facts.get("system") == "Windows":
+        pytest.skip("PE/COFF: the library's own table stays, and the programs' read gives it "
+                    "x for the bytes past it, as the runs above check")
     with open(executable, "rb") as file:
         program = ELFFile(file)
         ours = character_table(program)

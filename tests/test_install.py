@@ -21,12 +21,13 @@ def prefix(facts, tmp_path_factory):
 
 
 @pytest.mark.parametrize("name", sorted(RECORDS))
-def test_installed_program_runs_from_the_prefix(prefix, emulator, name):
-    program = prefix / "bin" / name
+def test_installed_program_runs_from_the_prefix(facts, prefix, emulator, name):
+    program = prefix / "bin" / os.path.basename(facts[name])
     result = run([*emulator, program], b"1\n")
     assert (result.returncode, result.stdout, result.stderr) == (0, RECORDS[name], b"")
-    dynamic = readelf("--dynamic", program)
-    assert "RUNPATH" not in dynamic and "RPATH" not in dynamic
+    if facts.get("system") != "Windows":  # which has no search path in its executables
+        dynamic = readelf("--dynamic", program)
+        assert "RUNPATH" not in dynamic and "RPATH" not in dynamic
 
 
 @pytest.mark.parametrize("directory, name_section", [("man1", "NAME"), ("es/man1", "NOMBRE")])
@@ -44,10 +45,12 @@ def test_libf2c_notice_comes_with_programs_that_carry_libf2c(facts, build_fact, 
     if facts["linkage"] == "shared":
         assert not notice.exists(), "the programs load libf2c, which brings its own"
         return
-    # The notice of the library linked (under the same usr/), as the system has it.
+    # The notice of the library linked (under the same root, usr/ on Debian),
+    # as the system has it.
     system, library = build_fact("f2c_notice"), build_fact("f2c_library")
     shared_root = os.path.commonpath([os.path.realpath(system), os.path.realpath(library)])
-    assert os.path.basename(shared_root) == "usr", (system, library)
+    assert os.path.relpath(system, shared_root).startswith("share/doc/"), (system, library)
+    assert os.path.relpath(library, shared_root).startswith("lib/"), (system, library)
     with open(system, "rb") as file:
         assert notice.read_bytes() == file.read()
     assert b"copyright notice appear in all" in notice.read_bytes()

@@ -27,8 +27,8 @@ TRANSLATION = "TRADUCCIÓN"
 
 # What the programs and libf2c write that the pages quote: a translation
 # leaves it as it is.
-WRITTEN = [*(record.decode().rstrip("\n") for record in RECORDS.values()),
-           *(report.decode().rstrip("\n") for report, _ in LIBRARY_SIGNALS.values()),
+WRITTEN = [*(record.decode().rstrip("\r\n") for record in RECORDS.values()),
+           *(report.decode().rstrip("\r\n") for report, _ in LIBRARY_SIGNALS.values()),
            "list in: end of file", "invalid number: incomprehensible list input",
            "write end: ", "bad repetition count", "exponent field",
            "apparent state: unit 5 (unnamed)", "last format: list io",

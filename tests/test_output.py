@@ -19,9 +19,9 @@ def test_record_reaches_a_pipe_before_any_input(program):
 
 
 @pytest.fixture
-def full_device():
-    if not os.path.exists("/dev/full"):
-        pytest.skip("no /dev/full here")
+def full_device(facts):
+    if not os.path.exists("/dev/full") or facts.get("system") == "Windows":
+        pytest.skip("no full device (/dev/full) here")
     with open("/dev/full", "wb") as device:
         yield device
 

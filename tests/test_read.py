@@ -2,6 +2,7 @@
 
 import pytest
 
+import programs
 from programs import ABORTED, first_line, run
 
 # Inputs after which the run ends normally: status 0, the record, nothing else.
@@ -26,6 +27,7 @@ REJECTED = {
     "no input at all": (b"", b"list in: end of file"),
     "only empty lines": (b"\n\n \t\n", b"list in: end of file"),
     "letters": (b"abc\n", b"invalid number: incomprehensible list input"),
+    # Where lines end with CR LF (Windows), it is an empty line.
     "only a carriage return": (b"\r\n", b"invalid number: incomprehensible list input"),
     "a second sign": (b"+-1\n", b"invalid number: incomprehensible list input"),
 }
@@ -41,6 +43,8 @@ def test_a_value_ends_the_wait(program, stdin):
 @pytest.mark.parametrize("stdin, report", REJECTED.values(), ids=REJECTED.keys())
 def test_unreadable_input_gets_the_library_report(program, stdin, report):
     _, command, record = program
+    if stdin == programs.LINE_END:
+        report = b"list in: end of file"
     result = run(command, stdin)
     assert result.returncode == ABORTED
     assert result.stdout == record

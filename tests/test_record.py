@@ -2,14 +2,16 @@
 
 import math
 
+import programs
 from programs import run
 
 
 def record_of(commands, name):
     result = run(commands[name], b"1\n")
     assert (result.returncode, result.stderr) == (0, b"")
-    assert result.stdout.endswith(b"\n") and result.stdout.count(b"\n") == 1
-    return result.stdout[:-1].decode("ascii")
+    end = programs.LINE_END
+    assert result.stdout.endswith(end) and result.stdout.count(end) == 1
+    return result.stdout[:-len(end)].decode("ascii")
 
 
 def test_listpi_lays_out_label_and_value_as_list_items(commands):

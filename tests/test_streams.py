@@ -21,13 +21,13 @@ def test_closed_input_is_end_of_file(program):
 
 
 @pytest.fixture(params=["closed", "full"])
-def unusable_stderr(request):
+def unusable_stderr(request, facts):
     """How to start a program whose standard error takes nothing."""
     if request.param == "closed":
         yield {"preexec_fn": lambda: os.close(2)}
         return
-    if not os.path.exists("/dev/full"):
-        pytest.skip("no /dev/full here")
+    if not os.path.exists("/dev/full") or facts.get("system") == "Windows":
+        pytest.skip("no full device (/dev/full) here")
     with open("/dev/full", "wb") as device:
         yield {"stderr": device}
 

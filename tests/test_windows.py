@@ -1,0 +1,81 @@
+"""The Windows programs as a Windows user meets them: they load nothing but
+Windows' own libraries; the value's digits come from the printf linked into
+them, not from whichever C runtime the machine has; an input line may end
+with CR LF, and Ctrl-Z ends the input; a Ctrl-C at the console while a
+program waits ends the run with the library's report, once the record is
+out. Run under wine, as the other architectures run under qemu-user."""
+
+import io
+import re
+import subprocess
+
+import pexpect
+import pytest
+
+from programs import ABORTED, TIMEOUT, run
+
+# What Windows itself brings, of what the programs may load.
+WINDOWS_LIBRARIES = {"KERNEL32.dll", "msvcrt.dll", "ADVAPI32.dll"}
+# The C runtime's functions that write a number into a string: the older
+# runtimes (msvcrt.dll before the Universal CRT) give 17 significant digits
+# and fill the other places with zeros, where fixedpi needs 36 exact ones.
+RUNTIME_FORMATTING = {"sprintf", "snprintf", "_snprintf", "vsprintf", "vsnprintf", "_vsnprintf",
+                      "_ecvt", "_fcvt", "_gcvt", "_sprintf_l", "sprintf_s"}
+
+
+def imports(executable):
+    """Each library that an executable loads, with the functions it takes."""
+    listing = subprocess.run(["objdump", "-p", executable], capture_output=True, text=True,
+                             check=True).stdout
+    taken = {}
+    for part in re.split(r"\n\tDLL Name: ", listing)[1:]:
+        name, _, rest = part.partition("\n")
+        taken[name] = set(re.findall(r"^\t[0-9a-f]+\t +[0-9]+ +(\S+)$", rest, re.MULTILINE))
+    return taken
+
+
+def test_only_windows_own_libraries_are_loaded(executable):
+    assert set(imports(executable)) <= WINDOWS_LIBRARIES
+
+
+def test_the_digits_are_the_programs_own(executable):
+    # mingw-w64's printf (__USE_MINGW_ANSI_STDIO, with which script/windows/libf2c
+    # builds libf2c) is linked in: nothing that makes digits comes from the runtime.
+    taken = imports(executable)
+    assert taken["msvcrt.dll"] and not taken["msvcrt.dll"] & RUNTIME_FORMATTING
+    symbols = subprocess.run(["nm", executable], capture_output=True, text=True,
+                             check=True).stdout
+    assert re.search(r" T __mingw_pformat$", symbols, re.MULTILINE)
+
+
+@pytest.mark.parametrize("stdin, status, report", [
+    (b"1\r\n", 0, b""),                               # the console's line end
+    (b"2.5 7\r\nmore\r\n", 0, b""),
+    (b"\x1a1\r\n", ABORTED, b"list in: end of file"),  # Ctrl-Z: the end of the input
+    (b"1\x1a\r\n", 0, b""),                           # after the value, the rest of the line
+], ids=["CR LF", "CR LF, more lines", "Ctrl-Z first", "Ctrl-Z after the value"])
+def test_the_read_on_windows(program, stdin, status, report):
+    _, command, record = program
+    result = run(command, stdin)
+    assert (result.returncode, result.stdout) == (status, record)
+    assert result.stderr.startswith(report)
+
+
+# wine's console, on a terminal, moves its cursor as it writes, over blanks
+# too: what it shows is compared without them.
+CONSOLE_CONTROLS = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|[\r ]")
+
+
+def test_a_ctrl_c_while_waiting_ends_the_run_with_the_report(program):
+    _, command, record = program
+    shown = io.BytesIO()
+    console = pexpect.spawn(command[0], command[1:], timeout=TIMEOUT)
+    console.logfile_read = shown
+    console.expect(rb"\r\n")  # the record is out: the program waits
+    console.sendintr()
+    console.expect(pexpect.EOF)
+    console.close()
+    seen = CONSOLE_CONTROLS.sub(b"", shown.getvalue())
+    assert console.exitstatus == 1, seen
+    assert seen.count(record.replace(b" ", b"").rstrip(b"\r\n")) == 1, seen
+    assert seen.endswith(b"^CInterrupt\n"), seen
