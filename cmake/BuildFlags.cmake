@@ -18,6 +18,10 @@ target_compile_options(build_flags INTERFACE
   -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
   # Keep the code generation options in the executables, where tests read them.
   -frecord-gcc-switches)
+# A Windows executable holds the time it was linked unless told not to.
+if(MINGW)
+  target_link_options(build_flags INTERFACE LINKER:--no-insert-timestamp)
+endif()
 
 # Adds to build_flags those of the compile options (COMPILE) or link options
 # (LINK, as the linker takes them) that the toolchain accepts for the target;
