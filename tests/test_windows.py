@@ -14,6 +14,9 @@ import pytest
 
 from programs import ABORTED, TIMEOUT, run
 
+pefile = pytest.importorskip("pefile", reason="no pefile (python3-pefile): script/setup windows "
+                             "installs it")
+
 # What Windows itself brings, of what the programs may load.
 WINDOWS_LIBRARIES = {"KERNEL32.dll", "msvcrt.dll", "ADVAPI32.dll"}
 # The C runtime's functions that write a number into a string: the older
@@ -25,13 +28,11 @@ RUNTIME_FORMATTING = {"sprintf", "snprintf", "_snprintf", "vsprintf", "vsnprintf
 
 def imports(executable):
     """Each library that an executable loads, with the functions it takes."""
-    listing = subprocess.run(["objdump", "-p", executable], capture_output=True, text=True,
-                             check=True).stdout
-    taken = {}
-    for part in re.split(r"\n\tDLL Name: ", listing)[1:]:
-        name, _, rest = part.partition("\n")
-        taken[name] = set(re.findall(r"^\t[0-9a-f]+\t +[0-9]+ +(\S+)$", rest, re.MULTILINE))
-    return taken
+    image = pefile.PE(executable, fast_load=True)
+    image.parse_data_directories(
+        directories=[pefile.DIRECTORY_ENTRY["IMAGE_DIRECTORY_ENTRY_IMPORT"]])
+    return {entry.dll.decode(): {item.name.decode() for item in entry.imports if item.name}
+            for entry in image.DIRECTORY_ENTRY_IMPORT}
 
 
 def test_only_windows_own_libraries_are_loaded(executable):
