@@ -98,6 +98,13 @@ need() {
   apt_get install "${missing[@]}"
 }
 
+# in_archive PACKAGE: whether this release's archive has PACKAGE (Debian 14
+# has no wine or hyperfine yet).
+in_archive() {
+  apt_update >/dev/null
+  apt-cache show --no-all-versions "$1" 2>/dev/null | grep -q '^Version:'
+}
+
 # build_depends: install what debian/control asks to build the package and
 # run its suite.
 build_depends() {
