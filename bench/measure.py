@@ -1,5 +1,5 @@
 """Measure listpi and fixedpi in each build mode against the C reference
-program: instructions per run (callgrind), wall time per run (hyperfine),
+program: instructions per run (cachegrind), wall time per run (hyperfine),
 peak resident memory, executable size; then the cost of blanks before the
 value. Prints the tables, checks the targets, and exits 1 if one is missed.
 
@@ -7,6 +7,7 @@ Run through bench/run, which builds what is measured.
 """
 
 import argparse
+import concurrent.futures
 import datetime
 import json
 import os
@@ -45,12 +46,12 @@ def executable(build_root, preset, name):
 def instructions(path, stdin_path):
     with open(stdin_path, "rb") as stdin:
         result = subprocess.run(
-            ["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null", path],
-            stdin=stdin, capture_output=True, env=ENVIRONMENT, check=True)
-    match = re.search(rb"Collected : (\d+)", result.stderr)
+            ["valgrind", "--tool=cachegrind", "--cache-sim=no", "--cachegrind-out-file=/dev/null",
+             path], stdin=stdin, capture_output=True, env=ENVIRONMENT, check=True)
+    match = re.search(rb"I\s+refs:\s+([\d,]+)", result.stderr)
     if not match:
-        sys.exit(f"callgrind gave no count for {path}:\n{result.stderr.decode()}")
-    return int(match.group(1))
+        sys.exit(f"cachegrind gave no count for {path}:\n{result.stderr.decode()}")
+    return int(match.group(1).replace(b",", b""))
 
 
 def peak_memory(path, megabytes=0):
@@ -162,15 +163,17 @@ def main():
                   for s in subjects}
         sizes = {s: os.path.getsize(paths[s]) for s in subjects}
 
+        names = (*PROGRAMS, "reference")
+        blanks = {mb: blanks_then_one(directory, mb) for mb in SCALING_MB}
+        with concurrent.futures.ThreadPoolExecutor() as pool:
+            counted = {(name, mb): pool.submit(instructions, paths[(name, "default")], blanks[mb])
+                       for name in names for mb in SCALING_MB}
         scaling = {}
-        for megabytes in SCALING_MB:
-            blanks = blanks_then_one(directory, megabytes)
-            names = (*PROGRAMS, "reference")
-            seconds = best_times([paths[(name, "default")] for name in names], blanks)
+        for mb in SCALING_MB:
+            seconds = best_times([paths[(name, "default")] for name in names], blanks[mb])
             for name, elapsed in zip(names, seconds):
-                scaling[(name, megabytes)] = (elapsed * 1000 / megabytes,
-                                              peak_memory(paths[(name, "default")], megabytes))
-            os.remove(blanks)
+                scaling[(name, mb)] = (elapsed * 1000 / mb, counted[(name, mb)].result(),
+                                       peak_memory(paths[(name, "default")], mb))
 
     base = BASE
     rows = []
@@ -193,23 +196,24 @@ def main():
     for name in (*PROGRAMS, "reference"):
         label = "C reference" if name == "reference" else name
         per_mb = [scaling[(name, mb)][0] for mb in SCALING_MB]
-        peaks = [scaling[(name, mb)][1] for mb in SCALING_MB]
-        # Linear: each megabyte of the last 50 costs at most 1.5 times what
-        # each of the 40 before did. The differences take out the fixed cost
-        # of a run; a cost that grew with the square of the input would give
-        # 2.5 times.
-        totals = [t * mb for t, mb in zip(per_mb, SCALING_MB)]
-        steps = [(totals[i + 1] - totals[i]) / (SCALING_MB[i + 1] - SCALING_MB[i])
+        counts_at = [scaling[(name, mb)][1] for mb in SCALING_MB]
+        peaks = [scaling[(name, mb)][2] for mb in SCALING_MB]
+        # Linear: each megabyte of the last 50 takes at most 1.1 times the
+        # instructions that each of the 40 before did. The differences take
+        # out the fixed cost of a run; a cost that grew with the square of
+        # the input would give 2.5 times. Instructions, not times, which move
+        # with the machine's load.
+        steps = [(counts_at[i + 1] - counts_at[i]) / (SCALING_MB[i + 1] - SCALING_MB[i])
                  for i in range(len(SCALING_MB) - 1)]
         growth = steps[-1] / steps[0]
-        linear &= growth <= 1.5
+        linear &= growth <= 1.1
         # Flat: 90 MB more input costs no more than half a MiB more memory.
         flat &= max(peaks) - min(peaks) <= 512
-        rows.append([label] + [f"{t:.2f}" for t in per_mb] + [f"{step:.2f}" for step in steps]
+        rows.append([label] + [f"{t:.2f}" for t in per_mb] + [f"{step:,.0f}" for step in steps]
                     + [f"{growth:.2f}×"] + [f"{p:,}" for p in peaks])
     spans = [f"{a} to {b} MB" for a, b in zip(SCALING_MB, SCALING_MB[1:])]
     scale = table(["program (default build)"] + [f"CPU ms/MB at {mb} MB" for mb in SCALING_MB]
-                  + [f"CPU ms/MB from {span}" for span in spans] + ["growth"]
+                  + [f"instructions/MB from {span}" for span in spans] + ["growth"]
                   + [f"peak KiB at {mb} MB" for mb in SCALING_MB], rows)
 
     verdicts = []
@@ -223,7 +227,7 @@ def main():
                             f"instructions (target at most {limit:.2f}×): "
                             f"{'met' if met else 'MISSED'}")
     verdicts.append(f"- blanks before the value: cost {'linear' if linear else 'NOT linear'} "
-                    f"(growth at most 1.5×), memory {'flat' if flat else 'NOT flat'} "
+                    f"(growth at most 1.1×), memory {'flat' if flat else 'NOT flat'} "
                     "(within 512 KiB)")
     missed |= not (linear and flat)
 
@@ -231,7 +235,7 @@ def main():
                f"{os.cpu_count()} cores, {platform.platform()}")
     report = "\n\n".join([
         f"Measured on {machine}. Input 1. Ratios (×C) are to the C reference "
-        "program's default build. Instructions by callgrind; wall time by "
+        "program's default build. Instructions by cachegrind; wall time by "
         "hyperfine, shell start-up subtracted"
         + ("" if times else " (this release has no hyperfine: none measured)")
         + "; peak memory is VmHWM while the program waits for its value.",
