@@ -99,10 +99,12 @@ need() {
 }
 
 # in_archive PACKAGE: whether this release's archive has PACKAGE (Debian 14
-# has no wine or hyperfine yet).
+# has no wine or hyperfine yet). grep reads all that apt-cache writes: with
+# -q it would stop at the first match, and the rest of apt-cache's writes
+# would end it with SIGPIPE, a failure under pipefail.
 in_archive() {
   apt_update >/dev/null
-  apt-cache show --no-all-versions "$1" 2>/dev/null | grep -q '^Version:'
+  apt-cache show --no-all-versions "$1" 2>/dev/null | grep '^Version:' >/dev/null
 }
 
 # build_depends: install what debian/control asks to build the package and

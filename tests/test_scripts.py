@@ -5,7 +5,7 @@ source package holds the checkout's files and nothing that a work tree
 gathers; the package's clean testbed maps the caller's own subordinate ids,
 whoever else has some; a build in a clean root fails but where the archive
 cannot make it (it does not serve what it lists, or has no cross toolchain
-for the target)."""
+for the target); a package is in the archive where apt-cache shows it."""
 
 import json
 import os
@@ -206,3 +206,20 @@ def test_an_sbuild_fails_unless_the_archive_cannot_build_it(sbuild_ends, status,
     assert returncode == ends, report
     for words in ("does not serve", "has no crossbuild-essential"):
         assert (words in report) == (words == said), report
+
+
+@pytest.mark.parametrize("apt_cache, found", [
+    # apt-cache writes a record a few lines at a time, on after its Version.
+    ("echo 'Package: wine'; echo 'Version: 8.0'; sleep 0.2; echo 'Description: x'", True),
+    ("echo 'E: No packages found' >&2; exit 100", False),
+], ids=["shown", "not shown"])
+def test_a_package_is_in_the_archive_where_apt_cache_shows_it(tmp_path, apt_cache, found):
+    stub = tmp_path / "apt-cache"
+    stub.write_text(f"#!/bin/sh\n{apt_cache}\n")
+    stub.chmod(0o755)
+    env = {**os.environ, "PATH": f"{tmp_path}:{os.environ['PATH']}"}
+    result = subprocess.run(["bash", "-euo", "pipefail", "-c",
+                             ". script/lib.sh; apt_update() { :; }; in_archive wine"],
+                            cwd=SOURCE, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                            text=True, timeout=30, check=False)
+    assert (result.returncode == 0) == found, result.stderr
