@@ -105,9 +105,9 @@ def blanks_then_one(directory, megabytes):
 
 def best_times(paths, stdin_path, repeats=5):
     """The shortest processor time (user and system) of a few runs of each
-    program, in seconds: unlike wall time, it does not grow with what else
-    the machine runs. The programs take turns, after one run each to warm
-    up."""
+    program, in seconds, for the table: it moves with the machine's load
+    less than wall time, but it moves. The programs take turns, after one
+    run each to warm up."""
     best = [None] * len(paths)
     for round_ in range(repeats + 1):
         for i, path in enumerate(paths):
