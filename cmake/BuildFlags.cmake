@@ -1,10 +1,7 @@
-# build_flags: how every executable of ours is compiled and linked, the
-# programs and the C program that the benchmark compares them with: warnings,
-# reproducible paths, hardening (ENABLE_HARDENING), the sanitizers
-# (ENABLE_SANITIZERS) and static PIE linking (LINK_STATIC_PIE). Each target
-# links it explicitly. Each option beyond the warnings is used only where the
-# toolchain takes it for the target; the configure step says which it leaves
-# out.
+# build_flags, which each executable of ours links (the benchmark's C program
+# too): warnings, reproducible paths, ENABLE_HARDENING, ENABLE_SANITIZERS and
+# LINK_STATIC_PIE. An option beyond the warnings is used only where the
+# toolchain takes it for the target; the configure step names those it does not.
 
 include_guard(GLOBAL)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)

@@ -1,24 +1,17 @@
 # What the project decides from the libf2c that FindF2C found, read off the
-# library itself, never off its name: the declaration of f2c.h that fits its
-# integer types, which main() starts the programs, and the mends for its
-# faults (definitions of the programs' own that take the place of the
-# library's; binding/CMakeLists.txt builds them). Sets:
+# library itself, never off its name (binding/CMakeLists.txt builds the mends):
 #
 #   F2C_INTEGER_TYPES           the width of its integer types, as read
-#   F2C_DEFINITIONS             empty, or f2c_i2 for a library built for 16-bit
-#                               integers; F2C::F2C carries it
+#   F2C_DEFINITIONS             f2c_i2 for a library built for 16-bit integers
+#                               (F2C::F2C carries it), or empty; one that fits
+#                               neither declaration of f2c.h stops the configure
 #   use_own_entry               whether the programs bring their own main()
-#   F2C_OFFSETS_NARROW          whether its file offsets f__cursor and
-#                               f__hiwater are narrower than the 8 bytes that
-#                               the rest of it uses (Debian's 32-bit builds)
-#   F2C_OFFSETS_COMMON          whether those definitions are common symbols
-#   F2C_CHARACTER_TABLE_NARROW  whether its character classes f__ltab have
-#                               fewer than 256 + 1 entries, so that they do
-#                               not cover every byte
-#   F2C_CHARACTER_TABLE         the entries of that table, where it is narrow
-#
-# A library whose integer types fit neither declaration of f2c.h stops the
-# configure step, saying which widths differ.
+#   F2C_OFFSETS_NARROW          whether its file offsets f__cursor and f__hiwater
+#                               are narrower than the rest of it uses (Debian's
+#                               32-bit builds); F2C_OFFSETS_COMMON, whether
+#                               they are common symbols
+#   F2C_CHARACTER_TABLE_NARROW  whether its character classes f__ltab stop short
+#                               of 256 + 1 entries; F2C_CHARACTER_TABLE, them
 
 include_guard(GLOBAL)
 include(CMakePushCheckState)
@@ -58,10 +51,9 @@ function(_f2c_read_character_table size)
     set(address 0)
     set(section "[.]data[$]f__ltab")
   else()
+    set(symbols -T)
     if(F2C_LIBRARY MATCHES "\\.a$")
       set(symbols -t)
-    else()
-      set(symbols -T)
     endif()
     execute_process(COMMAND ${objdump} ${symbols} ${file} OUTPUT_VARIABLE listing ERROR_QUIET)
     if(NOT "\n${listing}" MATCHES "\n([0-9a-f]+) g +D?O ([^ \t\n]+)\t[0-9a-f]+[^\n]* f__ltab\n")
@@ -88,10 +80,9 @@ endfunction()
 # The size and kind of each definition that tells what the library was built
 # with: its data of types flag and ftnint (f__reading, L_len), its file
 # offsets, and its character table.
+set(_f2c_dynamic --dynamic)
 if(F2C_LIBRARY MATCHES "\\.a$")
   set(_f2c_dynamic "")
-else()
-  set(_f2c_dynamic --dynamic)
 endif()
 execute_process(COMMAND ${CMAKE_NM} --print-size ${_f2c_dynamic} ${F2C_LIBRARY}
   OUTPUT_VARIABLE _f2c_symbols ERROR_QUIET)
@@ -224,8 +215,6 @@ elseif(_f2c_size_f__ltab LESS 257)
   set(F2C_CHARACTER_TABLE_NARROW ON)
 endif()
 
-unset(_f2c_dynamic)
-unset(_f2c_symbols)
-unset(_f2c_symbol)
-unset(_f2c_widths)
-unset(_f2c_bits)
+foreach(_f2c_variable IN ITEMS _f2c_dynamic _f2c_symbols _f2c_widths _f2c_bits)
+  unset(${_f2c_variable})
+endforeach()

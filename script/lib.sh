@@ -133,10 +133,9 @@ released() {
 # logged LOG COMMAND...: the command, its output in LOG; where it fails, the
 # end of LOG shown and its status returned.
 logged() {
-  local log=$1 status=0
-  shift
-  "$@" >"$log" 2>&1 || status=$?
-  [ "$status" -eq 0 ] || tail -n 60 "$log"
+  "${@:2}" >"$1" 2>&1 && return 0
+  local status=$?
+  tail -n 60 "$1"
   return "$status"
 }
 

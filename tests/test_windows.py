@@ -79,4 +79,6 @@ def test_a_ctrl_c_while_waiting_ends_the_run_with_the_report(program):
     seen = CONSOLE_CONTROLS.sub(b"", shown.getvalue())
     assert console.exitstatus == 1, seen
     assert seen.count(record.replace(b" ", b"").rstrip(b"\r\n")) == 1, seen
-    assert seen.endswith(b"^CInterrupt\n"), seen
+    # Whether the console echoes the key as ^C is its own affair: wine's
+    # mostly does, and once, on a busy machine, did not.
+    assert re.search(rb"\n(\^C)?Interrupt\n$", seen), seen

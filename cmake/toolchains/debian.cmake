@@ -26,9 +26,8 @@ set(CMAKE_C_COMPILER ${DEBIAN_COMPILER}-gcc)
 set(CMAKE_CXX_COMPILER ${DEBIAN_COMPILER}-g++)
 
 # Debian's own packages for the target, which script/setup unpacks.
-cmake_path(ABSOLUTE_PATH CMAKE_CURRENT_LIST_DIR NORMALIZE OUTPUT_VARIABLE DEBIAN_TARGET_ROOT)
-cmake_path(APPEND DEBIAN_TARGET_ROOT .. .. build debian ${DEBIAN_ARCH} root)
-cmake_path(NORMAL_PATH DEBIAN_TARGET_ROOT)
+get_filename_component(DEBIAN_TARGET_ROOT
+  ${CMAKE_CURRENT_LIST_DIR}/../../build/debian/${DEBIAN_ARCH}/root ABSOLUTE)
 if(NOT EXISTS ${DEBIAN_TARGET_ROOT}/usr/include/f2c.h OR NOT EXISTS ${DEBIAN_TARGET_ROOT}/../runner)
   message(FATAL_ERROR "No libf2c for ${DEBIAN_ARCH} in ${DEBIAN_TARGET_ROOT}: "
     "script/setup ${DEBIAN_ARCH} unpacks it, where this Debian release has ${DEBIAN_ARCH}")
