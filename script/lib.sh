@@ -96,14 +96,14 @@ in_archive() {
   apt-cache show --no-all-versions "$1" 2>/dev/null | grep '^Version:' >/dev/null
 }
 
-# own_apt DIR [APT-OPTION...]: sets apt to apt-get's options for a state of
-# its own in DIR (this machine's sources, nothing installed), updated.
+# own_apt DIR [APT-OPTION...]: sets apt_state to apt-get's options for a
+# state of its own in DIR (this machine's sources, nothing installed), updated.
 own_apt() {
   mkdir -p "$1/lists/partial" "$1/archives/partial"
   touch "$1/status"
-  apt=(-q -o "Dir::State=$PWD/$1" -o "Dir::State::status=$PWD/$1/status" -o "Dir::Cache=$PWD/$1"
+  apt_state=(-q -o "Dir::State=$PWD/$1" -o "Dir::State::status=$PWD/$1/status" -o "Dir::Cache=$PWD/$1"
     -o "APT::Sandbox::User=$(id -un)" -o Debug::NoLocking=true "${@:2}")
-  apt-get "${apt[@]}" update >/dev/null
+  apt-get "${apt_state[@]}" update >/dev/null
 }
 
 # build_depends: install what debian/control asks to build and test.
