@@ -44,12 +44,15 @@ lintian_kept=(package-uses-old-debhelper-compat-version redundant-priority-optio
 # and fail, saying that WHAT reports them, where one is neither of
 # lintian_kept nor of the TAGs given.
 lintian_tags() {
-  local tags kept=("${lintian_kept[@]}" "${@:3}")
+  local tags kept=("${lintian_kept[@]}" "${@:3}") explained
   tags=$(grep -E '^[EWIPX]: valorpi' "$1" || true)
   [ -n "$tags" ] || return 0
   echo "$tags"
-  ! grep -vqE "^[A-Z]: valorpi[^:]*: ($(IFS='|'; echo "${kept[*]}"))( |$)" <<<"$tags" ||
-    { echo "${0#./}: $2 reports tags not explained" >&2; return 1; }
+  explained=$(IFS='|'; echo "${kept[*]}")
+  if grep -vqE "^[A-Z]: valorpi[^:]*: ($explained)( |$)" <<<"$tags"; then
+    echo "${0#./}: $2 reports tags not explained" >&2
+    return 1
+  fi
 }
 
 # apt_update: apt's lists brought up to date once an hour for all the
@@ -169,9 +172,9 @@ debian_mirror() {
   echo "$mirror"
 }
 
-# mkroot VARIANT SUITE TARGET [MMDEBSTRAP-OPTION...]: a clean root of SUITE
-# as mmdebstrap's VARIANT makes it, from that mirror, which may serve
-# Release files past their Valid-Until, as it does this machine's apt.
+# mkroot VARIANT SUITE TARGET [MMDEBSTRAP-OPTION...]: into TARGET, a clean
+# root of SUITE as mmdebstrap's VARIANT makes it, from debian_mirror, which
+# may serve Release files past their Valid-Until, as it does to this apt.
 mkroot() {
   local mirror
   mirror=$(debian_mirror)
@@ -251,6 +254,7 @@ sbuild_in() {
   # The log, not its copy named by the time.
   log=$(ls "$out"/valorpi_*.build | grep -v 'Z\.build$')
   if [ "$status" -ne 0 ]; then
+    # Any failure but the archive's, unmet dependencies included, is ours.
     not_served "$log"
     grep -q 'Depends: crossbuild-essential-[^ ]* but it is not installable' "$log" || return 1
     cannot "$suite has no crossbuild-essential for the target, which a cross build needs"
