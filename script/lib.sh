@@ -176,12 +176,12 @@ debian_mirror() {
 # root of SUITE as mmdebstrap's VARIANT makes it, from debian_mirror, which
 # may serve Release files past their Valid-Until, as it does to this apt.
 mkroot() {
-  local mirror
+  local variant=$1 suite=$2 target=$3 mirror
   mirror=$(debian_mirror)
-  echo "==> mmdebstrap --variant=$1 $2 from $mirror into $3"
-  mmdebstrap --quiet --variant="$1" --mode=unshare \
+  echo "==> mmdebstrap --variant=$variant $suite from $mirror into $target"
+  mmdebstrap --quiet --variant="$variant" --mode=unshare \
     --aptopt='Acquire::Check-Valid-Until "false"' --aptopt='Acquire::Check-Date "false"' \
-    "${@:4}" "$2" "$3" "$mirror"
+    "${@:4}" "$suite" "$target" "$mirror"
 }
 
 # can_unshare: whether this user can make a user namespace here.
