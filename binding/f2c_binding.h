@@ -19,7 +19,10 @@
 #include <cstdio>
 #include <type_traits>
 
-#ifdef _WIN32
+#ifndef _WIN32
+#include <stdio_ext.h> // __fsetlocking
+#include <unistd.h>    // read, STDIN_FILENO
+#else
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -155,28 +158,68 @@ static constexpr library_signal library_signals[] = {
 #endif
 };
 
-// A handler that runs inside the flush of a record, once write(2) has taken
-// the bytes but before the buffer is marked empty, has the exit-time routine
-// write the record a second time. Hold those signals from the start of every
-// write statement until its flush is done; the result is what to restore.
+// The library's handlers write their report, close the units and exit, all
+// through the C library's stdio and exit, which take locks of their own: a
+// handler that runs while its thread holds one (inside the write, a report,
+// the STOP's exit) cuts the report short, doubles the outcome, or waits for
+// that lock forever. So the programs hold those signals for the whole run,
+// from the start of MAIN__ (hold_signals), and let them in only while the
+// read waits for its input (let_signals_in_while_waiting), where the program
+// holds no lock. A signal that comes during the write is handled once the
+// record is out; one that comes after the value has been read is not handled
+// at all, and the run ends with the STOP's status 0.
 #ifndef _WIN32
-inline sigset_t hold_signals()
+// The mask from before the hold, which the read's waits put back.
+inline sigset_t unheld_signals; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+inline void hold_signals()
 {
     sigset_t held;
     sigemptyset(&held);
     for (const library_signal &signal : library_signals) {
         sigaddset(&held, signal.number);
     }
-    sigset_t previous;
-    sigprocmask(SIG_BLOCK, &held, &previous);
-    return previous;
+    sigprocmask(SIG_BLOCK, &held, &unheld_signals);
 }
 
-// Restores the mask that hold_signals returned: a signal that arrived
-// meanwhile is handled now, with the record written once.
-inline void release_signals(const sigset_t &previous)
+// The read statement takes its characters, up to the end of the value's
+// line, from f__cf, the stream of the statement in progress, which its start
+// call sets to standard input. The binding gives it a stream of its own over
+// standard input instead, whose every refill is a read(2) with the signals
+// let in: a signal already pending or one that comes while read(2) waits is
+// handled there, and the handler ends the run. The stream is fully
+// buffered, so that the C library flushes no other stream before it refills
+// this one, and the program locks it itself (FSETLOCKING_BYCALLER: it has one
+// thread), so that the refill runs with no lock of the stream's taken either.
+extern "C" {
+extern FILE *f__cf; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+}
+
+inline ssize_t read_letting_signals_in(void * /*cookie*/, char *buffer, size_t size)
 {
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    sigset_t held;
+    sigprocmask(SIG_SETMASK, &unheld_signals, &held);
+    const ssize_t count = read(STDIN_FILENO, buffer, size);
+    const int read_error = errno;
+    sigprocmask(SIG_SETMASK, &held, nullptr);
+    errno = read_error;
+    return count;
+}
+
+// Call after the read's start call. Standard input's own stream is never
+// read.
+inline void let_signals_in_while_waiting()
+{
+    errno = 0;
+    FILE *input = fopencookie(nullptr, "r", {.read = read_letting_signals_in,
+                                             .write = nullptr,
+                                             .seek = nullptr,
+                                             .close = nullptr});
+    if (input == nullptr || std::setvbuf(input, nullptr, _IOFBF, BUFSIZ) != 0) {
+        f__fatal(errno != 0 ? errno : ENOMEM, "read start");
+    }
+    static_cast<void>(__fsetlocking(input, FSETLOCKING_BYCALLER));
+    f__cf = input;
 }
 #else
 // Windows has no signal mask: the only one of those signals that comes from
@@ -213,64 +256,44 @@ inline BOOL WINAPI take_console_interrupt(DWORD event)
     return TRUE;
 }
 
-inline int hold_signals()
+inline void hold_signals()
 {
     static const bool installed = SetConsoleCtrlHandler(take_console_interrupt, TRUE) != 0;
     static_cast<void>(installed);
     InterlockedExchange(&console_hold_state, static_cast<LONG>(console_hold::held));
-    return 0;
 }
 
-inline void release_signals(int /*unused*/)
+inline void release_signals()
 {
     if (InterlockedExchange(&console_hold_state, static_cast<LONG>(console_hold::none)) ==
         static_cast<LONG>(console_hold::held_with_interrupt)) {
         static_cast<void>(std::raise(SIGINT));
     }
 }
-#endif
 
-
-// The end call of a write leaves standard output unflushed and does not
-// report a write error. Follow every write statement with this: flush, and
-// fail the way the library fails on any other I/O error.
-inline void flush_output()
-{
-    errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-        f__fatal(errno != 0 ? errno : EIO, "write end");
-    }
-}
-
-// Before the read, with the signals still held (setvbuf takes standard
-// input's lock): give standard input a full buffer. The C library refills a
-// line-buffered standard input, as a terminal's is, with standard output's
-// lock taken, to flush it first. A signal that lands as that lock is taken
-// or let go, when it is held but not marked as this thread's, has the
-// library's handler, which closes the units, wait for it forever. A full
-// buffer is refilled without it; a terminal still passes each line on as it
-// ends, and each write statement has flushed its record already.
+// Standard input gets a full buffer before the read (setvbuf takes its
+// lock). The C runtime refills a line-buffered standard input, as a
+// console's is, with standard output's lock taken, to flush it first; a
+// full buffer is refilled without it, and the write has flushed its record.
 inline void buffer_input()
 {
     static_cast<void>(std::setvbuf(stdin, nullptr, _IOFBF, BUFSIZ));
 }
 
 // The list-directed read takes its characters through the library's l_getc,
-// which its start call sets. On Windows, a Ctrl-C during the wait would end
-// the read as if the input had ended, with the library's report of an end
-// of file, while the C runtime's handler ends the run on another thread:
-// there, call this after the start call, and the read's characters come
-// through read_character, which raises SIGINT, in the program's own thread,
-// once the read that the Ctrl-C cancelled returns. It also gives the library
-// the letter x for each byte past its character table (F2C_CLASSIFIED_BYTES,
-// which the build sets where the table is too short and cannot be replaced).
-// Elsewhere, a signal during the read goes straight to the library's
-// handler, and the table is the programs' own.
+// which its start call sets. A Ctrl-C during the wait would end the read as
+// if the input had ended, with the library's report of an end of file, while
+// the C runtime's handler ends the run on another thread: after the start
+// call the read's characters come through read_character instead, which
+// raises SIGINT, in the program's own thread, once the read that the Ctrl-C
+// cancelled returns. It also gives the library the letter x for each byte
+// past its character table (F2C_CLASSIFIED_BYTES, which the build sets where
+// the table is too short and cannot be replaced).
 extern "C" {
 extern int (*l_getc)(); // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 int t_getc();
 }
-#ifdef _WIN32
+
 inline int read_character()
 {
     const int character = t_getc();
@@ -302,9 +325,27 @@ inline void read_until_interrupt()
     }
     l_getc = read_character;
 }
-#else
-inline void read_until_interrupt() {}
+
+// Call after the read's start call: a Ctrl-C that came during the write
+// raises SIGINT now, once the record is out; one during the read cancels it.
+inline void let_signals_in_while_waiting()
+{
+    buffer_input();
+    release_signals();
+    read_until_interrupt();
+}
 #endif
+
+// The end call of a write leaves standard output unflushed and does not
+// report a write error. Follow every write statement with this: flush, and
+// fail the way the library fails on any other I/O error.
+inline void flush_output()
+{
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        f__fatal(errno != 0 ? errno : EIO, "write end");
+    }
+}
 
 } // namespace f2c
 

@@ -27,16 +27,14 @@ extern "C" void MAIN__()
 {
     f2c::doublereal pi = std::numbers::pi; // 3.141592653589793
 
-    const auto unheld = f2c::hold_signals();
+    f2c::hold_signals();
     f2c::s_wsfe(&write_list);
     f2c::do_fio(&f2c::one_item, &pi, sizeof pi);
     f2c::e_wsfe();
     f2c::flush_output();
-    f2c::buffer_input();
-    f2c::release_signals(unheld);
 
     f2c::s_rsle(&read_list);
-    f2c::read_until_interrupt();
+    f2c::let_signals_in_while_waiting();
     f2c::do_lio(&f2c::double_item, &f2c::one_item, &pi, sizeof pi);
     f2c::e_rsle();
 

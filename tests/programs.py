@@ -90,9 +90,9 @@ def first_line(data):
 def wait_until_blocked(pid):
     """Wait until a program that has shown its record sleeps in its read.
 
-    Its record arrives while it may still be inside the write statement, over
-    which it holds the library's signals; a test of a signal that meets the
-    program in its wait sends it only once the program waits."""
+    Its record arrives while it may still be inside the write statement; a
+    test of a signal that must meet the program in its wait sends it only
+    once the program waits."""
     deadline = time.monotonic() + TIMEOUT
     while True:
         with open(f"/proc/{pid}/stat", encoding="ascii") as stat:

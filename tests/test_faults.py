@@ -64,17 +64,14 @@ def test_signal_as_the_record_is_written_leaves_it_written_once(
     assert injected("write", fault, preexec_fn=at_default(signum)) == (status, record, report)
 
 
-# The read's first steps on a terminal: the C library looks at standard
-# input to give it its buffer, then reads it. An interrupt there must find no
-# lock of the C library's taken, since the library's handler closes the units
-# (which takes them) before it ends the run.
+# An interrupt that the system delivers as the read's first read(2) of a
+# terminal returns ends the run every time.
 @pytest.mark.parametrize("attempt", range(3))
-@pytest.mark.parametrize("call", ["%fstat", "read"], ids=["buffer", "read"])
-def test_interrupt_as_the_read_begins_ends_the_run(strace, program, call, attempt):
+def test_interrupt_as_the_read_begins_ends_the_run(strace, program, attempt):
     _, command, record = program
     controller, terminal = os.openpty()
-    injector = [strace, "-o", "/dev/null", "-P", os.ttyname(terminal), f"--trace={call}",
-                f"--inject={call}:signal=SIGINT:when=1"]
+    injector = [strace, "-o", "/dev/null", "-P", os.ttyname(terminal), "--trace=read",
+                "--inject=read:signal=SIGINT:when=1"]
     try:
         result = subprocess.run([*injector, *command], stdin=terminal, capture_output=True,
                                 env=traced_environment(), timeout=TIMEOUT, check=False,

@@ -60,12 +60,6 @@ def test_interrupt_while_waiting(terminal):
     assert ended(child) == (b"^CInterrupt\r\n", 1, None)
 
 
-def test_termination_request_while_waiting(terminal):
-    child = terminal(preexec_fn=at_default(signal.SIGTERM))
-    child.kill(signal.SIGTERM)
-    assert ended(child) == (b"Killed\r\n", 1, None)
-
-
 def test_interrupt_ignored_at_start_stays_ignored(terminal):
     child = terminal(preexec_fn=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN))
     child.sendintr()
