@@ -32,9 +32,10 @@ SCALING_MB = (10, 50, 100)
 # Targets: instructions per run relative to the C program's default build.
 # Most of the default build's excess is the loader binding, at start-up, each
 # C library function that libf2c and the programs call, about four times as
-# many as the C program calls. The default's target leaves room for the four
-# that the programs call themselves, to hold the signals over the write and
-# to buffer standard input, which cost it about 0.04 of the C program.
+# many as the C program calls. The default's target leaves room for the six
+# that the programs call themselves, to hold the signals and to read through
+# a stream of their own that lets them in, which take fixedpi from about
+# 1.24 of the C program to about 1.27.
 TARGETS = {"default": 1.30, "static-pie": 0.55}
 
 

@@ -14,21 +14,10 @@
 #define F2C_BINDING_H
 
 #include <cerrno>
-#include <csignal> // with POSIX's sigset_t and sigprocmask, where there is POSIX
+#include <csignal>
 #include <cstddef>
 #include <cstdio>
 #include <type_traits>
-
-#ifndef _WIN32
-#include <stdio_ext.h> // __fsetlocking
-#include <unistd.h>    // read, STDIN_FILENO
-#else
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h> // the console's control handlers
-#endif
 
 // f2c.h leaves behind macros named abs, min, max and so on, which break any
 // standard header included after it. Take its types and drop the macros.
@@ -163,178 +152,17 @@ static constexpr library_signal library_signals[] = {
 // handler that runs while its thread holds one (inside the write, a report,
 // the STOP's exit) cuts the report short, doubles the outcome, or waits for
 // that lock forever. So the programs hold those signals for the whole run,
-// from the start of MAIN__ (hold_signals), and let them in only while the
-// read waits for its input (let_signals_in_while_waiting), where the program
+// and let them in only while the read waits for its input, where the program
 // holds no lock. A signal that comes during the write is handled once the
 // record is out; one that comes after the value has been read is not handled
-// at all, and the run ends with the STOP's status 0.
-#ifndef _WIN32
-// The mask from before the hold, which the read's waits put back.
-inline sigset_t unheld_signals; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-
-inline void hold_signals()
-{
-    sigset_t held;
-    sigemptyset(&held);
-    for (const library_signal &signal : library_signals) {
-        sigaddset(&held, signal.number);
-    }
-    sigprocmask(SIG_BLOCK, &held, &unheld_signals);
-}
-
-// The read statement takes its characters, up to the end of the value's
-// line, from f__cf, the stream of the statement in progress, which its start
-// call sets to standard input. The binding gives it a stream of its own over
-// standard input instead, whose every refill is a read(2) with the signals
-// let in: a signal already pending or one that comes while read(2) waits is
-// handled there, and the handler ends the run. The stream is fully
-// buffered, so that the C library flushes no other stream before it refills
-// this one, and the program locks it itself (FSETLOCKING_BYCALLER: it has one
-// thread), so that the refill runs with no lock of the stream's taken either.
-extern "C" {
-extern FILE *f__cf; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-}
-
-inline ssize_t read_letting_signals_in(void * /*cookie*/, char *buffer, size_t size)
-{
-    sigset_t held;
-    sigprocmask(SIG_SETMASK, &unheld_signals, &held);
-    const ssize_t count = read(STDIN_FILENO, buffer, size);
-    const int read_error = errno;
-    sigprocmask(SIG_SETMASK, &held, nullptr);
-    errno = read_error;
-    return count;
-}
-
-// Call after the read's start call. Standard input's own stream is never
-// read.
-inline void let_signals_in_while_waiting()
-{
-    errno = 0;
-    FILE *input = fopencookie(nullptr, "r", {.read = read_letting_signals_in,
-                                             .write = nullptr,
-                                             .seek = nullptr,
-                                             .close = nullptr});
-    if (input == nullptr || std::setvbuf(input, nullptr, _IOFBF, BUFSIZ) != 0) {
-        f__fatal(errno != 0 ? errno : ENOMEM, "read start");
-    }
-    static_cast<void>(__fsetlocking(input, FSETLOCKING_BYCALLER));
-    f__cf = input;
-}
-#else
-// Windows has no signal mask: the only one of those signals that comes from
-// outside is the console's Ctrl-C, which the C runtime's own control
-// handler turns into SIGINT on a thread of the console's. Ours comes before
-// it and keeps the Ctrl-C from it, so that the library's handler runs in the
-// program's own thread. While the signals are held, it keeps the Ctrl-C for
-// later (the state goes from held to held with a Ctrl-C): release takes the
-// state back to not held in one step, and raises SIGINT for one that came,
-// once the record is out. During the read (read_until_interrupt), it
-// cancels the read, which then raises SIGINT. Otherwise it passes the
-// Ctrl-C on.
-enum class console_hold : LONG { none, held, held_with_interrupt };
-inline volatile LONG console_hold_state = static_cast<LONG>(console_hold::none);
-inline HANDLE reading_thread = nullptr;
-inline HANDLE read_interrupted = nullptr;
-
-inline BOOL WINAPI take_console_interrupt(DWORD event)
-{
-    if (event != CTRL_C_EVENT) {
-        return FALSE;
-    }
-    if (InterlockedCompareExchange(&console_hold_state,
-                                   static_cast<LONG>(console_hold::held_with_interrupt),
-                                   static_cast<LONG>(console_hold::held)) !=
-        static_cast<LONG>(console_hold::none)) {
-        return TRUE;
-    }
-    if (reading_thread == nullptr) {
-        return FALSE;
-    }
-    SetEvent(read_interrupted);
-    static_cast<void>(CancelSynchronousIo(reading_thread));
-    return TRUE;
-}
-
-inline void hold_signals()
-{
-    static const bool installed = SetConsoleCtrlHandler(take_console_interrupt, TRUE) != 0;
-    static_cast<void>(installed);
-    InterlockedExchange(&console_hold_state, static_cast<LONG>(console_hold::held));
-}
-
-inline void release_signals()
-{
-    if (InterlockedExchange(&console_hold_state, static_cast<LONG>(console_hold::none)) ==
-        static_cast<LONG>(console_hold::held_with_interrupt)) {
-        static_cast<void>(std::raise(SIGINT));
-    }
-}
-
-// Standard input gets a full buffer before the read (setvbuf takes its
-// lock). The C runtime refills a line-buffered standard input, as a
-// console's is, with standard output's lock taken, to flush it first; a
-// full buffer is refilled without it, and the write has flushed its record.
-inline void buffer_input()
-{
-    static_cast<void>(std::setvbuf(stdin, nullptr, _IOFBF, BUFSIZ));
-}
-
-// The list-directed read takes its characters through the library's l_getc,
-// which its start call sets. A Ctrl-C during the wait would end the read as
-// if the input had ended, with the library's report of an end of file, while
-// the C runtime's handler ends the run on another thread: after the start
-// call the read's characters come through read_character instead, which
-// raises SIGINT, in the program's own thread, once the read that the Ctrl-C
-// cancelled returns. It also gives the library the letter x for each byte
-// past its character table (F2C_CLASSIFIED_BYTES, which the build sets where
-// the table is too short and cannot be replaced).
-extern "C" {
-extern int (*l_getc)(); // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
-int t_getc();
-}
-
-inline int read_character()
-{
-    const int character = t_getc();
-#ifdef F2C_CLASSIFIED_BYTES
-    if (character >= F2C_CLASSIFIED_BYTES) {
-        return 'x';
-    }
-#endif
-    if (character != EOF) {
-        return character;
-    }
-    // A read cancelled, by the handler or by the console as it takes a
-    // Ctrl-C or Ctrl-Break, waits for the handler: it ends the run (Ctrl-Break)
-    // or has SIGINT raised here.
-    const bool cancelled = GetLastError() == ERROR_OPERATION_ABORTED && std::ferror(stdin) != 0;
-    if (WaitForSingleObject(read_interrupted, cancelled ? INFINITE : 0) == WAIT_OBJECT_0) {
-        static_cast<void>(std::raise(SIGINT));
-    }
-    return character;
-}
-
-inline void read_until_interrupt()
-{
-    read_interrupted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (read_interrupted == nullptr ||
-        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
-                        &reading_thread, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0) {
-        reading_thread = nullptr; // a Ctrl-C goes on to the C runtime's handler
-    }
-    l_getc = read_character;
-}
-
-// Call after the read's start call: a Ctrl-C that came during the write
-// raises SIGINT now, once the record is out; one during the read cancels it.
-inline void let_signals_in_while_waiting()
-{
-    buffer_input();
-    release_signals();
-    read_until_interrupt();
-}
-#endif
+// at all, and the run ends with the STOP's status 0. Each platform does it
+// its own way, in a file of its own here (posix.cpp, windows.cpp).
+//
+// hold_signals: at the start of MAIN__, before the write.
+// let_signals_in_while_waiting: after the read's start call; the read's
+// waits for input are then the only places where the signals come in.
+void hold_signals();
+void let_signals_in_while_waiting();
 
 // The end call of a write leaves standard output unflushed and does not
 // report a write error. Follow every write statement with this: flush, and
