@@ -189,20 +189,27 @@ def emulator(facts):
 @pytest.fixture(scope="session")
 def skip_signals_the_emulator_keeps(emulator):
     """Skips a test whose signal the emulator keeps for itself. qemu-user 7
-    (Debian 12's) passes every signal on to the target; later versions (10 on
-    Debian 13) end at once on an abort signal, and take a floating-point
-    exception or trace trap sent by the kernel (as a tracer injects it) for a
-    fault of their own."""
+    (Debian 12's) passes every signal on to the target, but takes a
+    floating-point exception that another process sends while the target
+    holds it blocked (held) for a fault of its own, and ends with a
+    segmentation fault; later versions (10 on Debian 13) end at once on an
+    abort signal, and take a floating-point exception or trace trap sent by
+    the kernel (as a tracer injects it) for a fault of their own."""
     if not emulator:
-        return lambda signum, from_kernel=False: None
+        return lambda signum, from_kernel=False, held=False: None
     version = subprocess.run([emulator[0], "--version"], capture_output=True, text=True,
                              check=True).stdout
     major = int(re.search(r"version (\d+)\.", version).group(1))
 
-    def skip(signum, from_kernel=False):
-        kept = {signal.SIGABRT, *([signal.SIGFPE, signal.SIGTRAP] if from_kernel else [])}
-        if major > 7 and signum in kept:
+    def skip(signum, from_kernel=False, held=False):
+        if major > 7:
+            kept = {signal.SIGABRT, *([signal.SIGFPE, signal.SIGTRAP] if from_kernel else [])}
+        else:
+            kept = {signal.SIGFPE} if held and not from_kernel else set()
+        if signum in kept:
             how = "sent by the kernel" if from_kernel else "sent by another process"
+            if held and major == 7:
+                how += " while the target holds it"
             pytest.skip(f"{emulator[0]} {major} keeps {signal.Signals(signum).name} "
                         f"{how} for itself")
     return skip

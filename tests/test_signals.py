@@ -1,6 +1,7 @@
 """Signals that reach a program at any instant of its run, from another
 process: each run ends within a bound, with one of the outcomes that its
-phase allows, and the record written once."""
+phase allows, and the record written once. The instants are drawn from a
+generator seeded by the case, so that every run of the suite repeats them."""
 
 import random
 import signal
@@ -123,7 +124,7 @@ def failures(commands):
 @pytest.mark.parametrize("medium", [on_pipes, on_a_terminal], ids=["pipes", "terminal"])
 def test_a_signal_at_any_instant_ends_the_run_as_its_phase_allows(
         program, emulator, skip_signals_the_emulator_keeps, failures, medium, phase, signum):
-    skip_signals_the_emulator_keeps(signum)
+    skip_signals_the_emulator_keeps(signum, held=True)
     sent, allows = PHASES[phase]
     if medium is on_a_terminal and sent == "blanks":
         pytest.skip("a terminal passes a line of at most 4,096 bytes on")
