@@ -2,9 +2,11 @@
 // signals are blocked from the start of MAIN__, and unblocked only around
 // the read(2) that refills the read statement's input.
 
-#include <csignal>
+#include <cerrno>
 #include <cstdio>
 
+#include <signal.h>    // NOLINT(modernize-deprecated-headers): POSIX's sigset_t, sigprocmask
+#include <stdio.h>     // NOLINT(modernize-deprecated-headers): glibc's fopencookie
 #include <stdio_ext.h> // __fsetlocking
 #include <unistd.h>    // read, STDIN_FILENO
 
@@ -19,8 +21,10 @@ extern FILE *f__cf; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables
 
 namespace {
 
-// The mask from before the hold, which the read's waits put back.
-sigset_t unheld_signals; // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+// The mask from before the hold, which the read's waits put back. (The
+// analyser knows no public header of glibc's for sigset_t: signal.h is.)
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables,misc-include-cleaner)
+sigset_t unheld_signals;
 
 // The refill of the read's stream: a signal already pending, or one that
 // comes while read(2) waits, is handled here, and its handler ends the run.
@@ -66,3 +70,6 @@ void f2c::let_signals_in_while_waiting()
     static_cast<void>(__fsetlocking(input, FSETLOCKING_BYCALLER));
     f__cf = input;
 }
+
+// The signals are held again as soon as a refill has read.
+void f2c::hold_signals_again() {}

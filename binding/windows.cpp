@@ -129,3 +129,14 @@ void f2c::let_signals_in_while_waiting()
     release_signals();
     read_until_interrupt();
 }
+
+// Call after the read's end call: a Ctrl-C that cancelled the read raises
+// SIGINT now, in the program's own thread; one after it is kept, and never
+// raised.
+void f2c::hold_signals_again()
+{
+    InterlockedExchange(&console_hold_state, static_cast<LONG>(console_hold::held));
+    if (read_interrupted != nullptr && WaitForSingleObject(read_interrupted, 0) == WAIT_OBJECT_0) {
+        static_cast<void>(std::raise(SIGINT));
+    }
+}

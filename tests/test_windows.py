@@ -67,18 +67,25 @@ def test_the_read_on_windows(program, stdin, status, report):
 CONSOLE_CONTROLS = re.compile(rb"\x1b\[[0-9;?]*[A-Za-z]|[\r ]")
 
 
-def test_a_ctrl_c_while_waiting_ends_the_run_with_the_report(program):
+# What the console is sent before the Ctrl-C, and how the run may end: a
+# Ctrl-C just after the value may come too late to change the run, which
+# then ends with status 0.
+@pytest.mark.parametrize("typed, statuses", [(b"", {1}), (b"1\r", {0, 1})],
+                         ids=["while waiting", "just after the value"])
+def test_a_ctrl_c_at_the_console_ends_the_run_with_the_report(program, typed, statuses):
     _, command, record = program
     shown = io.BytesIO()
     console = pexpect.spawn(command[0], command[1:], timeout=TIMEOUT)
     console.logfile_read = shown
     console.expect(rb"\r\n")  # the record is out: the program waits
+    console.send(typed)
     console.sendintr()
     console.expect(pexpect.EOF)
     console.close()
     seen = CONSOLE_CONTROLS.sub(b"", shown.getvalue())
-    assert console.exitstatus == 1, seen
+    assert console.exitstatus in statuses, seen
     assert seen.count(record.replace(b" ", b"").rstrip(b"\r\n")) == 1, seen
     # Whether the console echoes the key as ^C is its own affair: wine's
     # mostly does, and once, on a busy machine, did not.
-    assert re.search(rb"\n(\^C)?Interrupt\n$", seen), seen
+    if console.exitstatus == 1:
+        assert re.search(rb"\n(\^C)?Interrupt\n$", seen), seen
