@@ -86,7 +86,7 @@ def on_a_terminal(command, record, signum, sent, delay):
     input and its line ends taken away."""
     child = pexpect.spawn(command[0], command[1:], timeout=TIMEOUT,
                           preexec_fn=at_default(signum))
-    child.delaybeforesend = None  # pexpect's pauses, which the run's own would swamp
+    child.delaybeforesend = None  # pexpect's pauses, which would swamp the run's own
     child.ptyproc.delayafterclose = 0
     try:
         child.expect_exact(record.replace(b"\n", b"\r\n"))
@@ -97,10 +97,11 @@ def on_a_terminal(command, record, signum, sent, delay):
         pause(delay)
         child.kill(signum)
         child.expect(pexpect.EOF)
+        child.wait()  # the terminal may close before the run has ended, as when it dumps core
     except pexpect.TIMEOUT:
-        return "hung", b"", b""
-    finally:
         child.close(force=True)
+        return "hung", b"", b""
+    child.close()
     rest = child.before.replace(b"\r\n", b"\n")
     echo = sent or b""
     assert rest.startswith(echo), f"the terminal did not echo {echo!r}: {rest!r}"
