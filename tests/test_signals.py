@@ -51,7 +51,6 @@ def send_blanks(stream):
         try:
             while True:
                 stream.write(b" " * 65536)
-                stream.flush()
         except (OSError, ValueError):
             pass
     threading.Thread(target=write, daemon=True).start()
@@ -60,7 +59,8 @@ def send_blanks(stream):
 def on_pipes(command, record, signum, sent, delay):
     """One run on pipes; its status, and what followed the record on
     standard output and came on standard error."""
-    with subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    # Unbuffered: nothing is left to flush into the pipe once the program ends.
+    with subprocess.Popen(command, bufsize=0, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                           stderr=subprocess.PIPE, preexec_fn=at_default(signum)) as child:
         try:
             assert read_exactly(child.stdout, len(record)) == record
@@ -70,7 +70,6 @@ def on_pipes(command, record, signum, sent, delay):
                 send_blanks(child.stdin)
             else:
                 child.stdin.write(sent)
-                child.stdin.flush()
             pause(delay)
             child.send_signal(signum)
             child.wait(timeout=TIMEOUT)
