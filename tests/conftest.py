@@ -188,11 +188,11 @@ def emulator(facts):
 
 @pytest.fixture(scope="session")
 def skip_signals_the_emulator_keeps(emulator):
-    """Skips a test whose signal the emulator keeps for itself. qemu-user 7
-    (Debian 12's) passes every signal on to the target, but takes a
-    floating-point exception that another process sends while the target
-    holds it blocked (held) for a fault of its own, and ends with a
-    segmentation fault; later versions (10 on Debian 13) end at once on an
+    """Skips a test whose signal the emulator keeps for itself. qemu-user (7
+    on Debian 12, 10 on Debian 13) takes a floating-point exception that
+    another process sends while the target holds it blocked (held) for a
+    fault of its own, and ends with a segmentation fault. Beyond that, qemu 7
+    passes every signal on to the target; later versions end at once on an
     abort signal, and take a floating-point exception or trace trap sent by
     the kernel (as a tracer injects it) for a fault of their own."""
     if not emulator:
@@ -202,14 +202,14 @@ def skip_signals_the_emulator_keeps(emulator):
     major = int(re.search(r"version (\d+)\.", version).group(1))
 
     def skip(signum, from_kernel=False, held=False):
+        how = "sent by the kernel" if from_kernel else "sent by another process"
+        kept = set()
         if major > 7:
             kept = {signal.SIGABRT, *([signal.SIGFPE, signal.SIGTRAP] if from_kernel else [])}
-        else:
-            kept = {signal.SIGFPE} if held and not from_kernel else set()
+        if held and not from_kernel and signum == signal.SIGFPE:
+            kept.add(signum)
+            how += " while the target holds it"
         if signum in kept:
-            how = "sent by the kernel" if from_kernel else "sent by another process"
-            if held and major == 7:
-                how += " while the target holds it"
             pytest.skip(f"{emulator[0]} {major} keeps {signal.Signals(signum).name} "
                         f"{how} for itself")
     return skip
