@@ -81,9 +81,9 @@ def on_pipes(command, record, signum, sent, delay):
 
 
 def on_a_terminal(command, record, signum, sent, delay):
-    """One run on a pseudo-terminal, as on_pipes; the terminal's echo of the
-    input and its line ends taken away."""
-    child = pexpect.spawn(command[0], command[1:], timeout=TIMEOUT,
+    """One run on a pseudo-terminal, as on_pipes, without the terminal's echo
+    (which it may show after what the program wrote) and its line ends."""
+    child = pexpect.spawn(command[0], command[1:], timeout=TIMEOUT, echo=False,
                           preexec_fn=at_default(signum))
     child.delaybeforesend = None  # pexpect's pauses, which would swamp the run's own
     child.ptyproc.delayafterclose = 0
@@ -101,11 +101,8 @@ def on_a_terminal(command, record, signum, sent, delay):
         child.close(force=True)
         return "hung", b"", b""
     child.close()
-    rest = child.before.replace(b"\r\n", b"\n")
-    echo = sent or b""
-    assert rest.startswith(echo), f"the terminal did not echo {echo!r}: {rest!r}"
     status = child.exitstatus if child.signalstatus is None else -child.signalstatus
-    return status, b"", library_report(rest[len(echo):])
+    return status, b"", library_report(child.before.replace(b"\r\n", b"\n"))
 
 
 @pytest.fixture(scope="module")
