@@ -121,6 +121,10 @@ def planted_ids(tmp_path):
         pytest.skip("binding files over /etc/subuid and /etc/subgid needs root")
     if not os.path.exists("/usr/bin/newuidmap"):
         pytest.skip("no newuidmap (uidmap): script/setup installs it")
+    # As the scripts' can_unshare asks.
+    if subprocess.run(["unshare", "--user", "--map-root-user", "true"], capture_output=True,
+                      timeout=30, check=False).returncode != 0:
+        pytest.skip("no user namespace can be made here (in a chroot, or refused by the kernel)")
     for name in ("subuid", "subgid"):
         (tmp_path / name).write_text(PLANTED_IDS)
     bind = (f"mount --bind {tmp_path}/subuid /etc/subuid && "
