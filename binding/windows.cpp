@@ -25,11 +25,11 @@ namespace {
 
 // Our control handler comes before the C runtime's and keeps the Ctrl-C
 // from it, so that the library's handler runs in the program's own thread.
-// While the signals are held, it keeps the Ctrl-C for later (the state goes
-// from held to held with a Ctrl-C): release takes the state back to not held
-// in one step, and raises SIGINT for one that came, once the record is out.
-// During the read (read_until_interrupt), it cancels the read, which then
-// raises SIGINT. Otherwise it passes the Ctrl-C on.
+// While the signals are held, it keeps the Ctrl-C (the state goes from held
+// to held with a Ctrl-C): release takes the state back to not held in one
+// step, and raises SIGINT for one that came, once the record is out. During
+// the read (read_until_interrupt), it cancels the read, which then raises
+// SIGINT. Before the hold it passes the Ctrl-C on.
 enum class console_hold : LONG { none, held, held_with_interrupt };
 volatile LONG console_hold_state = static_cast<LONG>(console_hold::none);
 HANDLE reading_thread = nullptr;
@@ -63,9 +63,8 @@ void release_signals()
 }
 
 // Standard input gets a full buffer before the read (setvbuf takes its
-// lock). The C runtime refills a line-buffered standard input, as a
-// console's is, with standard output's lock taken, to flush it first; a
-// full buffer is refilled without it, and the write has flushed its record.
+// lock), as it had before the read went through the binding: the write has
+// flushed its record, and a console still passes each line on as it ends.
 void buffer_input()
 {
     static_cast<void>(std::setvbuf(stdin, nullptr, _IOFBF, BUFSIZ));

@@ -140,13 +140,19 @@ def test_a_signal_at_any_instant_ends_the_run_as_its_phase_allows(
     assert not unexpected, f"{len(unexpected)} of {len(outcomes)} runs: {unexpected[:3]}"
 
 
+def start_waiting(command, record, **kwargs):
+    """Start a program and return once it waits: its record has arrived."""
+    child = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, **kwargs)
+    assert read_exactly(child.stdout, len(record)) == record
+    wait_until_blocked(child.pid)
+    return child
+
+
 def test_hangup_while_waiting_takes_the_default_action(program):
     # Not one of the library's signals: the system's default action ends the run.
     _, command, record = program
-    with subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE, preexec_fn=at_default(signal.SIGHUP)) as child:
-        assert read_exactly(child.stdout, len(record)) == record
-        wait_until_blocked(child.pid)
+    with start_waiting(command, record, preexec_fn=at_default(signal.SIGHUP)) as child:
         child.send_signal(signal.SIGHUP)
         out, err = child.communicate(timeout=TIMEOUT)
     assert (child.returncode, out, err) == (-signal.SIGHUP, b"", b"")
@@ -156,11 +162,8 @@ def test_hangup_while_waiting_takes_the_default_action(program):
                          ids=lambda s: signal.Signals(s).name)
 def test_signal_ignored_at_start_stays_ignored(program, signum):
     _, command, record = program
-    with subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                          stderr=subprocess.PIPE,
-                          preexec_fn=lambda: signal.signal(signum, signal.SIG_IGN)) as child:
-        assert read_exactly(child.stdout, len(record)) == record
-        wait_until_blocked(child.pid)
+    with start_waiting(command, record,
+                       preexec_fn=lambda: signal.signal(signum, signal.SIG_IGN)) as child:
         child.send_signal(signum)  # discarded at once: it is ignored
         out, err = child.communicate(b"1\n", timeout=TIMEOUT)
     assert (child.returncode, out, err) == (0, b"", b"")
