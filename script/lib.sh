@@ -27,6 +27,14 @@ rebuild() {
   done
 }
 
+# release_after SUITE: the release after SUITE among them; empty for the last.
+release_after() {
+  local i
+  for i in "${!releases[@]}"; do
+    [ "${releases[$i]}" != "$1" ] || echo "${releases[@]:i+1:1}"
+  done
+}
+
 # sbuilt SUITE ARCH: the package that script/debian/sbuild SUITE builds for ARCH.
 sbuilt() {
   local binnmu

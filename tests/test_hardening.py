@@ -3,6 +3,8 @@
 import json
 import re
 
+import pytest
+
 from programs import readelf
 
 
@@ -36,6 +38,8 @@ def test_sources_fortified(build_fact):
     # Nothing in our code calls a checked function, so the executables cannot
     # show this: read it from the compile commands. Level 2 is ours; flags
     # given to the build (dpkg-buildflags') may choose another.
+    if build_fact("build_type") == "Debug":
+        pytest.skip("a debug build goes without the optimiser, which _FORTIFY_SOURCE needs")
     with open(build_fact("compile_commands"), encoding="utf-8") as file:
         entries = [e for e in json.load(file) if "/tests/" not in e["file"]]
     assert entries

@@ -120,7 +120,7 @@ def planted_ids(tmp_path):
     if os.geteuid() != 0:
         pytest.skip("binding files over /etc/subuid and /etc/subgid needs root")
     if not os.path.exists("/usr/bin/newuidmap"):
-        pytest.skip("no newuidmap (uidmap): script/setup installs it")
+        pytest.skip("no newuidmap (uidmap): script/setup installs it for root")
     # As the scripts' can_unshare asks.
     if subprocess.run(["unshare", "--user", "--map-root-user", "true"], capture_output=True,
                       timeout=30, check=False).returncode != 0:
