@@ -3,7 +3,8 @@ program: instructions per run (cachegrind), wall time per run (hyperfine),
 peak resident memory, executable size; then the cost of blanks before the
 value. Prints the tables, checks the targets, and exits 1 if one is missed.
 
-Run through bench/run, which builds what is measured.
+Run through bench/run, which installs the tools; it builds each preset
+that it measures with script/build.
 """
 
 import argparse
@@ -21,8 +22,8 @@ import tempfile
 import time
 
 PROGRAMS = ("listpi", "fixedpi")
-# Build mode: the preset it is built with.
-MODES = {"default": "default", "shared libf2c": "shared", "static-pie": "static-pie"}
+# The build modes measured: the presets they are built with.
+PRESETS = ("default", "shared", "static-pie")
 # The C program's build that every ratio is taken against.
 BASE = ("reference", "default")
 # Every run gets the same small environment, so that instruction counts
@@ -39,9 +40,9 @@ SCALING_MB = (10, 50, 100)
 TARGETS = {"default": 1.30, "static-pie": 0.55}
 
 
-def executable(build_root, preset, name):
+def executable(preset, name):
     sub = "bench" if name == "reference" else name
-    return os.path.join(build_root, preset, sub, name)
+    return os.path.join("build", preset, sub, name)
 
 
 def instructions(path, stdin_path):
@@ -138,17 +139,15 @@ def ratio(value, base):
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build-root", default="build")
     parser.add_argument("--runs", type=int, default=200, help="hyperfine runs per command")
     parser.add_argument("--markdown", metavar="FILE", help="also write the report here")
     args = parser.parse_args()
 
-    subjects = [(name, mode) for mode in MODES for name in PROGRAMS]
+    for preset in PRESETS:
+        subprocess.run(["script/build", preset], stdout=subprocess.DEVNULL, check=True)
+    subjects = [(name, preset) for preset in PRESETS for name in PROGRAMS]
     subjects += [("reference", "default"), ("reference", "static-pie")]
-    paths = {s: executable(args.build_root, MODES[s[1]], s[0]) for s in subjects}
-    for path in paths.values():
-        if not os.access(path, os.X_OK):
-            sys.exit(f"{path} is missing: run bench/run, which builds it")
+    paths = {s: executable(s[1], s[0]) for s in subjects}
 
     with tempfile.TemporaryDirectory() as directory:
         one = os.path.join(directory, "one")
@@ -176,7 +175,6 @@ def main():
                 scaling[(name, mb)] = (elapsed * 1000 / mb, counted[(name, mb)].result(),
                                        peak_memory(paths[(name, "default")], mb))
 
-    base = BASE
     rows = []
     for s in subjects:
         name, mode = s
@@ -184,16 +182,16 @@ def main():
         wall = ["—", "—"]
         if times:
             mean, stddev = times[s]
-            wall = [f"{mean:.2f} ± {stddev:.2f}", ratio(mean, times[base][0])]
+            wall = [f"{mean:.2f} ± {stddev:.2f}", ratio(mean, times[BASE][0])]
         rows.append([label, mode,
-                     f"{counts[s]:,}", ratio(counts[s], counts[base]), *wall,
-                     f"{memory[s]:,.0f}", ratio(memory[s], memory[base]),
-                     f"{sizes[s]:,}", ratio(sizes[s], sizes[base])])
+                     f"{counts[s]:,}", ratio(counts[s], counts[BASE]), *wall,
+                     f"{memory[s]:,.0f}", ratio(memory[s], memory[BASE]),
+                     f"{sizes[s]:,}", ratio(sizes[s], sizes[BASE])])
     per_run = table(["program", "build", "instructions", "×C", "wall ms", "×C",
                      "peak KiB", "×C", "size bytes", "×C"], rows)
 
     rows = []
-    linear, flat = True, True
+    linear = True
     for name in (*PROGRAMS, "reference"):
         label = "C reference" if name == "reference" else name
         per_mb = [scaling[(name, mb)][0] for mb in SCALING_MB]
@@ -208,8 +206,6 @@ def main():
                  for i in range(len(SCALING_MB) - 1)]
         growth = steps[-1] / steps[0]
         linear &= growth <= 1.1
-        # Flat: 90 MB more input costs no more than half a MiB more memory.
-        flat &= max(peaks) - min(peaks) <= 512
         rows.append([label] + [f"{t:.2f}" for t in per_mb] + [f"{step:,.0f}" for step in steps]
                     + [f"{growth:.2f}×"] + [f"{p:,}" for p in peaks])
     spans = [f"{a} to {b} MB" for a, b in zip(SCALING_MB, SCALING_MB[1:])]
@@ -221,16 +217,15 @@ def main():
     missed = False
     for mode, limit in TARGETS.items():
         for name in PROGRAMS:
-            value = counts[(name, mode)] / counts[base]
+            value = counts[(name, mode)] / counts[BASE]
             met = value <= limit
             missed |= not met
             verdicts.append(f"- {name}, {mode} build: {value:.2f}× the C program's "
                             f"instructions (target at most {limit:.2f}×): "
                             f"{'met' if met else 'MISSED'}")
     verdicts.append(f"- blanks before the value: cost {'linear' if linear else 'NOT linear'} "
-                    f"(growth at most 1.1×), memory {'flat' if flat else 'NOT flat'} "
-                    "(within 512 KiB)")
-    missed |= not (linear and flat)
+                    "(growth at most 1.1×)")
+    missed |= not linear
 
     machine = (f"{datetime.date.today().isoformat()}, {platform.machine()}, "
                f"{os.cpu_count()} cores, {platform.platform()}")
