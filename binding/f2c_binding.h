@@ -104,10 +104,10 @@ integer e_wsfe();
 
 // The library's report of a fatal I/O error: the place and the system's
 // message for errno_value, the unit and the transfer; then an abort.
-[[noreturn]] void f__fatal(int errno_value, const char *place); // NOLINT(bugprone-reserved-identifier)
+[[noreturn]] void f__fatal(int errno_value, const char *place);
 
 // The program's main routine, called once by the process entry.
-void MAIN__(); // NOLINT(bugprone-reserved-identifier)
+void MAIN__();
 
 // What the process entry starts the library with, where a program brings its
 // own entry: the arguments as main() got them, the connection of units 0, 5

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts, from the checkout's top directory: what several of
 # them need, written once.
 
@@ -12,6 +13,11 @@ package_version() { dpkg-parsechangelog --show-field Version; }
 # deb ARCH: the package that script/debian/package or script/debian/cross
 # ARCH builds for ARCH.
 deb() { echo "build/package/$1/valorpi_$(package_version)_$1.deb"; }
+
+# The analysers of the lint preset, which script/setup lint and script/lint
+# install.
+# shellcheck disable=SC2034  # read by the scripts that source this file
+lint_tools=(clang-tidy cppcheck shellcheck)
 
 # The releases that the package is built for besides the changelog's own
 # (unstable), oldest first.
@@ -154,6 +160,7 @@ logged() {
 # fields of NAME's row of cmake/architectures.txt; fails where it has none.
 architecture() {
   local name
+  # shellcheck disable=SC2034  # the fields are the caller's
   while read -r name triplet processor compiler emulator; do
     [ "$name" != "$1" ] || return 0
   done < <(grep -v '^#' cmake/architectures.txt)
@@ -174,6 +181,7 @@ export_tree() {
 # debian_mirror: the Debian mirror that this machine's apt sources name.
 debian_mirror() {
   local mirror
+  # shellcheck disable=SC2016  # apt's field, not the shell's
   mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Label: Debian' 'Identifier: Packages' |
     sort -u | head -n 1)
   [ -n "$mirror" ] || { echo "no Debian mirror in apt's sources" >&2; return 1; }
@@ -260,7 +268,10 @@ sbuild_in() {
     --run-lintian --lintian-opts="--pedantic --info" --no-run-piuparts --no-run-autopkgtest \
     "$@" "valorpi_$version.dsc" || status=$?
   # The log, not its copy named by the time.
-  log=$(ls "$out"/valorpi_*.build | grep -v 'Z\.build$')
+  local build
+  for build in "$out"/valorpi_*.build; do
+    [[ $build == *Z.build ]] || log=$build
+  done
   if [ "$status" -ne 0 ]; then
     # Any failure but the archive's, unmet dependencies included, is ours.
     not_served "$log"
