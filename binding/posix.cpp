@@ -1,6 +1,8 @@
 // The signal hold and the read's waits on POSIX systems: the library's
 // signals are blocked from the start of MAIN__, and unblocked only around
-// the read(2) that refills the read statement's input.
+// the read(2) that refills the read statement's input. That refill also
+// gives the library the letter x for each byte past its character table
+// (F2C_CLASSIFIED_BYTES, which the build sets where the table is too short).
 
 #include <cerrno>
 #include <cstdio>
@@ -35,6 +37,13 @@ ssize_t read_letting_signals_in(void * /*cookie*/, char *buffer, size_t size)
     const ssize_t count = read(STDIN_FILENO, buffer, size);
     const int read_error = errno;
     sigprocmask(SIG_SETMASK, &held, nullptr);
+#ifdef F2C_CLASSIFIED_BYTES
+    for (ssize_t i = 0; i < count; ++i) {
+        if (static_cast<unsigned char>(buffer[i]) >= F2C_CLASSIFIED_BYTES) {
+            buffer[i] = 'x';
+        }
+    }
+#endif
     errno = read_error;
     return count;
 }

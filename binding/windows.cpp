@@ -78,7 +78,7 @@ void buffer_input()
 // raises SIGINT, in the program's own thread, once the read that the Ctrl-C
 // cancelled returns. It also gives the library the letter x for each byte
 // past its character table (F2C_CLASSIFIED_BYTES, which the build sets where
-// the table is too short and cannot be replaced).
+// the table is too short).
 int read_character()
 {
     const int character = t_getc();

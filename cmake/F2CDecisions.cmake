@@ -10,8 +10,9 @@
 #                               are narrower than the rest of it uses (Debian's
 #                               32-bit builds); F2C_OFFSETS_COMMON, whether
 #                               they are common symbols
-#   F2C_CHARACTER_TABLE_NARROW  whether its character classes f__ltab stop short
-#                               of 256 + 1 entries; F2C_CHARACTER_TABLE, them
+#   F2C_CLASSIFIED_BYTES        how many bytes its character classes f__ltab
+#                               classify, where they stop short of all 256;
+#                               else empty
 
 include_guard(GLOBAL)
 include(CMakePushCheckState)
@@ -36,47 +37,6 @@ function(_f2c_member symbol out)
   set(${out} ${file} PARENT_SCOPE)
 endfunction()
 
-# The list-directed read classifies each character c it reads (0 to 255, or
-# EOF) by f__ltab[c + 1]. Reads the SIZE bytes of the table where the file
-# holds them (in an archive, the member that defines it): at the file offset
-# of its section, plus its address within the section; in PE/COFF, whose
-# objects hold each datum in a section of its own, at that section's start.
-# Nothing of the target is run, so that a cross build reads it too.
-function(_f2c_read_character_table size)
-  # objdump's words are read below: in the C locale, not translated.
-  set(objdump ${CMAKE_COMMAND} -E env LC_ALL=C LANGUAGE= ${CMAKE_OBJDUMP})
-  _f2c_member(f__ltab file)
-  execute_process(COMMAND ${objdump} -h ${file} OUTPUT_VARIABLE headers ERROR_QUIET)
-  if(headers MATCHES "file format pe-")
-    set(address 0)
-    set(section "[.]data[$]f__ltab")
-  else()
-    set(symbols -T)
-    if(F2C_LIBRARY MATCHES "\\.a$")
-      set(symbols -t)
-    endif()
-    execute_process(COMMAND ${objdump} ${symbols} ${file} OUTPUT_VARIABLE listing ERROR_QUIET)
-    if(NOT "\n${listing}" MATCHES "\n([0-9a-f]+) g +D?O ([^ \t\n]+)\t[0-9a-f]+[^\n]* f__ltab\n")
-      message(FATAL_ERROR "libf2c's f__ltab: objdump finds no definition of it in ${file}")
-    endif()
-    set(address ${CMAKE_MATCH_1})
-    string(REPLACE "." "\\." section "${CMAKE_MATCH_2}")
-  endif()
-  # Each section's line: number, name, size, address, load address, file offset.
-  if(NOT headers MATCHES "\n +[0-9]+ ${section} +[0-9a-f]+ +([0-9a-f]+) +[0-9a-f]+ +([0-9a-f]+) ")
-    message(FATAL_ERROR "libf2c's f__ltab: objdump -h shows no section ${section} in ${file}")
-  endif()
-  math(EXPR offset "0x${CMAKE_MATCH_2} + 0x${address} - 0x${CMAKE_MATCH_1}")
-  file(READ ${file} hex OFFSET ${offset} LIMIT ${size} HEX)
-  string(REGEX MATCHALL ".." bytes "${hex}")
-  set(entries "")
-  foreach(byte IN LISTS bytes)
-    math(EXPR byte "0x${byte}")
-    list(APPEND entries ${byte})
-  endforeach()
-  set(F2C_CHARACTER_TABLE "${entries}" PARENT_SCOPE)
-endfunction()
-
 # The size and kind of each definition that tells what the library was built
 # with: its data of types flag and ftnint (f__reading, L_len), its file
 # offsets, and its character table.
@@ -86,8 +46,9 @@ if(F2C_LIBRARY MATCHES "\\.a$")
 endif()
 execute_process(COMMAND ${CMAKE_NM} --print-size ${_f2c_dynamic} ${F2C_LIBRARY}
   OUTPUT_VARIABLE _f2c_symbols ERROR_QUIET)
+# A definition with a size is listed as its value, size, kind and name.
 foreach(_f2c_symbol IN ITEMS f__reading L_len f__cursor f__hiwater f__ltab)
-  if(_f2c_symbols MATCHES "([0-9a-f]+) ([A-Za-z]) ${_f2c_symbol}\n")
+  if("\n${_f2c_symbols}" MATCHES "\n[0-9a-f]+ ([0-9a-f]+) ([A-Za-z]) ${_f2c_symbol}\n")
     math(EXPR _f2c_size_${_f2c_symbol} "0x${CMAKE_MATCH_1}")
     set(_f2c_kind_${_f2c_symbol} ${CMAKE_MATCH_2})
   else()
@@ -205,14 +166,14 @@ foreach(_f2c_symbol IN ITEMS f__cursor f__hiwater)
   endif()
 endforeach()
 
-# The character table: mended where it has fewer than 256 + 1 entries.
-set(F2C_CHARACTER_TABLE "")
-set(F2C_CHARACTER_TABLE_NARROW OFF)
+# The character table: the list-directed read classifies each character c
+# that it reads (0 to 255, or EOF) by f__ltab[c + 1], so a table of fewer
+# than 256 + 1 entries classifies the bytes past it by whatever follows it.
+set(F2C_CLASSIFIED_BYTES "")
 if(NOT _f2c_size_f__ltab)
   message(STATUS "libf2c defines no f__ltab: its character table is left as it is")
 elseif(_f2c_size_f__ltab LESS 257)
-  _f2c_read_character_table(${_f2c_size_f__ltab})
-  set(F2C_CHARACTER_TABLE_NARROW ON)
+  math(EXPR F2C_CLASSIFIED_BYTES "${_f2c_size_f__ltab} - 1")
 endif()
 
 foreach(_f2c_variable IN ITEMS _f2c_dynamic _f2c_symbols _f2c_widths _f2c_bits)

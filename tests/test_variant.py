@@ -1,8 +1,8 @@
 """The build follows the libf2c it is given: against libf2c_i2, built for
 16-bit integers, the programs are compiled for them and run as they do with
 libf2c; a library whose types fit no declaration of f2c.h stops the
-configure step; a character table of any size short of every byte is
-mended from the entries that the library has."""
+configure step; for a character table of any size short of every byte, the
+read gives the library x for each byte past it."""
 
 import re
 import subprocess
@@ -56,15 +56,23 @@ def test_a_library_whose_types_fit_no_declaration_stops_the_configure_step(facts
     assert "declares them 4 and 4 bytes wide, or 2 and 2 with f2c_i2" in message
 
 
-@pytest.mark.parametrize("size", [129, 200, 257])
-def test_the_character_table_is_built_from_the_entries_the_library_has(facts, tmp_path, size):
+@pytest.mark.parametrize("size, message", [
+    (121, "libf2c's character table classifies 120 bytes, too few to classify even the "
+          "letter x, which the bytes past them are read as"),
+    (129, "libf2c's character table classifies 128 bytes: "
+          "the programs' read gives it x for each byte past them"),
+    (200, "libf2c's character table classifies 199 bytes: "
+          "the programs' read gives it x for each byte past them"),
+    (257, None),
+], ids=lambda value: str(value) if isinstance(value, int) else None)
+def test_the_read_gives_x_for_the_bytes_past_any_table_short_of_every_byte(
+        facts, tmp_path, size, message):
     # A library that stands in for libf2c as far as the configure step reads
-    # one: a character table of that many entries, each its own, and the
-    # library's main(), which calls MAIN__.
-    table = [index * 7 % 100 + 1 for index in range(size)]
+    # one: a character table of that many entries, and the library's main(),
+    # which calls MAIN__.
     source = tmp_path / "library.c"
     source.write_text(
-        f"char f__ltab[{size}] = {{{', '.join(map(str, table))}}};\n"
+        f"char f__ltab[{size}] = {{1}};\n"
         "int f__reading;\nint L_len;\nlong long f__cursor, f__hiwater;\n"
         "void MAIN__(void);\nint main(void) { MAIN__(); return 0; }\n", encoding="ascii")
     library = tmp_path / "libf2c.a"
@@ -72,15 +80,11 @@ def test_the_character_table_is_built_from_the_entries_the_library_has(facts, tm
                    check=True)
     subprocess.run([facts["ar"], "rc", library, tmp_path / "library.o"], check=True)
 
-    build = tmp_path / "build"
-    configure = configure_anew(facts, build, "-DF2C_USE_STATIC_LIBS=ON",
+    configure = configure_anew(facts, tmp_path / "build", "-DF2C_USE_STATIC_LIBS=ON",
                                f"-DF2C_LIBRARY={library}")
-    assert configure.returncode == 0, configure.stdout + configure.stderr
-    generated = build / "binding" / "character_table.cpp"
-    if size == 257:
-        assert not generated.exists()
-        return
-    assert f"libf2c's character table has {size} entries" in configure.stdout
-    entries = re.search(r"\{([0-9, ]*)\}", generated.read_text(encoding="ascii")).group(1)
-    # Its own entries, then the class of x (entry 0x78 + 1) for every byte past them.
-    assert [int(entry) for entry in entries.split(", ")] == table + [table[0x79]] * (257 - size)
+    output = " ".join((configure.stdout + configure.stderr).split())
+    assert configure.returncode == (1 if size <= 121 else 0), output
+    if message is None:
+        assert "character table classifies" not in output
+    else:
+        assert message in output
