@@ -67,15 +67,46 @@ def test_the_source_package_holds_the_checkouts_files_only(tmp_path):
     assert held == [name for name in files if name != ".gitignore"]
 
 
+def stubs(directory, tools):
+    """An environment whose PATH finds these tools first in directory: each
+    a shell script, given its body."""
+    directory.mkdir(exist_ok=True)
+    for name, body in tools.items():
+        stub = directory / name
+        stub.write_text(f"#!/bin/sh\n{body}\n")
+        stub.chmod(0o755)
+    return {**os.environ, "PATH": f"{directory}:{os.environ['PATH']}"}
+
+
 @pytest.fixture
 def nothing_installs(tmp_path):
     """An environment in which dpkg and apt-get fail at once, whoever is the
     user, saying that they were run: a script gets no further than them."""
-    for tool in ("apt-get", "dpkg", "dpkg-query", "sudo"):
-        stub = tmp_path / tool
-        stub.write_text(f"#!/bin/sh\necho '{tool} was run' >&2\nexit 99\n")
-        stub.chmod(0o755)
-    return {**os.environ, "PATH": f"{tmp_path}:{os.environ['PATH']}"}
+    return stubs(tmp_path, {tool: f"echo '{tool} was run' >&2\nexit 99"
+                            for tool in ("apt-get", "dpkg", "dpkg-query", "sudo")})
+
+
+def scripts_checkout(tmp_path):
+    """The checkout's scripts and debian/ in a git work tree of their own,
+    where what they write stays."""
+    checkout = tmp_path / "checkout"
+    for part in ("debian", "script"):
+        shutil.copytree(SOURCE / part, checkout / part)
+    subprocess.run(["git", "init", "-q"], cwd=checkout, check=True)
+    return checkout
+
+
+# The machine as the scripts see it, through the tools they run: everything
+# installed, sudo doing as it is told, user namespaces at hand, and a clean
+# root made at once, as an empty file.
+READY = {
+    "dpkg-query": "echo 'all install ok installed'",
+    "sudo": 'exec "$@"',
+    "usermod": ":",
+    "unshare": ":",
+    "apt-get": '[ "$1" != indextargets ] || echo http://deb.debian.org/debian/',
+    "mmdebstrap": 'eval "target=\\${$(($# - 1))}"; touch "$target"',
+}
 
 
 def run_script(command, env):
@@ -174,22 +205,13 @@ def sbuild_ends(tmp_path):
     is an empty file. Gives its status and report."""
     if not all(os.path.exists(f"/usr/bin/{tool}") for tool in ("dpkg-source", "git")):
         pytest.skip("no dpkg-source or git: script/setup installs them")
-    checkout = tmp_path / "checkout"
-    for part in ("debian", "script"):
-        shutil.copytree(SOURCE / part, checkout / part)
-    subprocess.run(["git", "init", "-q"], cwd=checkout, check=True)
-    stub = tmp_path / "bin" / "sbuild"
-    stub.parent.mkdir()
-    stub.write_text('#!/bin/sh\nprintf "%s" "$SBUILD_LOG" >valorpi_test.build\n'
-                    'exit "$SBUILD_STATUS"\n')
-    stub.chmod(0o755)
+    checkout = scripts_checkout(tmp_path)
+    env = stubs(tmp_path / "bin", {
+        **READY, "sbuild": 'printf "%s" "$SBUILD_LOG" >valorpi_test.build\nexit "$SBUILD_STATUS"'})
 
     def run(status, log):
-        env = {**os.environ, "PATH": f"{stub.parent}:{os.environ['PATH']}",
-               "SBUILD_STATUS": str(status), "SBUILD_LOG": log}
-        command = ('. script/lib.sh; need() { :; }; user_namespace() { :; }; '
-                   'mkroot() { touch "$3"; }; '
-                   f'sbuild_in bookworm {tmp_path}/out --host=s390x')
+        env.update(SBUILD_STATUS=str(status), SBUILD_LOG=log)
+        command = f". script/lib.sh; sbuild_in bookworm {tmp_path}/out --host=s390x"
         result = subprocess.run(["bash", "-euo", "pipefail", "-c", command], cwd=checkout,
                                 env=env, stdin=subprocess.DEVNULL, capture_output=True,
                                 text=True, timeout=60, check=False)
@@ -218,12 +240,8 @@ def test_an_sbuild_fails_unless_the_archive_cannot_build_it(sbuild_ends, status,
     ("echo 'E: No packages found' >&2; exit 100", False),
 ], ids=["shown", "not shown"])
 def test_a_package_is_in_the_archive_where_apt_cache_shows_it(tmp_path, apt_cache, found):
-    stub = tmp_path / "apt-cache"
-    stub.write_text(f"#!/bin/sh\n{apt_cache}\n")
-    stub.chmod(0o755)
-    env = {**os.environ, "PATH": f"{tmp_path}:{os.environ['PATH']}"}
-    result = subprocess.run(["bash", "-euo", "pipefail", "-c",
-                             ". script/lib.sh; apt_update() { :; }; in_archive wine"],
-                            cwd=SOURCE, env=env, stdin=subprocess.DEVNULL, capture_output=True,
+    env = stubs(tmp_path / "bin", {**READY, "apt-cache": apt_cache})
+    result = subprocess.run(["bash", "-euo", "pipefail", "-c", ". script/lib.sh; in_archive wine"],
+                            cwd=scripts_checkout(tmp_path), env=env, stdin=subprocess.DEVNULL, capture_output=True,
                             text=True, timeout=30, check=False)
     assert (result.returncode == 0) == found, result.stderr
