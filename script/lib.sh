@@ -28,18 +28,11 @@ releases=(bookworm trixie forky)
 # the version rises from one to the next. Empty for unstable.
 rebuild() {
   local i
-  for i in "${!releases[@]}"; do
-    [ "${releases[$i]}" != "$1" ] || echo $((i + 1))
-  done
+  for i in "${!releases[@]}"; do [ "${releases[$i]}" != "$1" ] || echo $((i + 1)); done
 }
 
 # release_after SUITE: the release after SUITE among them; empty for the last.
-release_after() {
-  local i
-  for i in "${!releases[@]}"; do
-    [ "${releases[$i]}" != "$1" ] || echo "${releases[@]:i+1:1}"
-  done
-}
+release_after() { local place; place=$(rebuild "$1"); [ -z "$place" ] || echo "${releases[@]:place:1}"; }
 
 # sbuilt SUITE ARCH: the package that script/debian/sbuild SUITE builds for ARCH.
 sbuilt() {
@@ -97,9 +90,7 @@ apt_get() {
 # need PACKAGE...: install those that are missing.
 need() {
   local missing=() package
-  for package in "$@"; do
-    installed "$package" || missing+=("$package")
-  done
+  for package; do installed "$package" || missing+=("$package"); done
   [ ${#missing[@]} -gt 0 ] || return 0
   echo "==> Installing ${missing[*]}"
   apt_get install "${missing[@]}"
@@ -132,10 +123,7 @@ build_depends() {
 
 # cannot WHY: say that this cannot be done here, and end with status 3,
 # which CI takes as a skip.
-cannot() {
-  echo "${0#./}: $*" >&2
-  exit 3
-}
+cannot() { echo "${0#./}: $*" >&2; exit 3; }
 
 # released ARCH: unless this release's Release file in apt's lists has ARCH,
 # cannot.
@@ -156,19 +144,25 @@ logged() {
   return "$status"
 }
 
-# architecture NAME: sets triplet, processor, compiler and emulator to the
-# fields of NAME's row of cmake/architectures.txt; fails where it has none.
-architecture() {
-  local name
-  # shellcheck disable=SC2034  # the fields are the caller's
-  while read -r name triplet processor compiler emulator; do
-    [ "$name" != "$1" ] || return 0
-  done < <(grep -v '^#' cmake/architectures.txt)
+# row TABLE NAME VARIABLE...: sets the variables to the fields of NAME's
+# row of TABLE (under cmake/); fails where it has none.
+row() {
+  local first
+  while read -r first "${@:3}"; do [ "$first" != "$2" ] || return 0; done < <(grep -v '^#' "cmake/$1")
   return 1
 }
 
-# architectures: the names of the rows of cmake/architectures.txt.
-architectures() { awk '!/^#/ && NF { print $1 }' cmake/architectures.txt; }
+# names TABLE: the names of the rows of TABLE (under cmake/).
+names() { awk '!/^#/ && NF { print $1 }' "cmake/$1"; }
+
+# architecture NAME: its row of cmake/architectures.txt; architectures: their
+# names. windows_target NAME, windows_targets: those of cmake/windows.txt.
+# shellcheck disable=SC2034  # the fields of a row, for the scripts
+triplet='' processor='' compiler='' emulator='' package='' runtime=''
+architecture() { row architectures.txt "$1" triplet processor compiler emulator; }
+architectures() { names architectures.txt; }
+windows_target() { row windows.txt "$1" triplet processor package runtime; }
+windows_targets() { names windows.txt; }
 
 # export_tree DIR: the checkout's files, committed or not but not ignored,
 # copied into DIR. The checkout may be another user's.
@@ -268,10 +262,7 @@ sbuild_in() {
     --run-lintian --lintian-opts="--pedantic --info" --no-run-piuparts --no-run-autopkgtest \
     "$@" "valorpi_$version.dsc" || status=$?
   # The log, not its copy named by the time.
-  local build
-  for build in "$out"/valorpi_*.build; do
-    [[ $build == *Z.build ]] || log=$build
-  done
+  log=$(find "$out" -maxdepth 1 -name 'valorpi_*.build' ! -name '*Z.build')
   if [ "$status" -ne 0 ]; then
     # Any failure but the archive's, unmet dependencies included, is ours.
     not_served "$log"

@@ -18,20 +18,22 @@ import pytest
 SOURCE = pathlib.Path(__file__).resolve().parent.parent
 
 
-def test_the_architectures_and_their_presets_agree():
-    with open(SOURCE / "cmake" / "architectures.txt", encoding="utf-8") as table:
-        names = {row.split()[0] for row in table if row.strip() and not row.startswith("#")}
+@pytest.mark.parametrize("table, hidden", [("architectures.txt", "architecture"),
+                                           ("windows.txt", "windows-target")])
+def test_the_tables_rows_and_their_presets_agree(table, hidden):
+    with open(SOURCE / "cmake" / table, encoding="utf-8") as rows:
+        names = {row.split()[0] for row in rows if row.strip() and not row.startswith("#")}
     with open(SOURCE / "CMakePresets.json", encoding="utf-8") as file:
         presets = json.load(file)
     configured = {preset["name"] for preset in presets["configurePresets"]
-                  if preset.get("inherits") == "architecture"}
+                  if preset.get("inherits") == hidden}
     for kind, found in [("configure", configured),
                         *((kind, {preset["name"] for preset in presets[f"{kind}Presets"]
                                   if preset.get("configurePreset") in configured})
                           for kind in ("build", "test"))]:
         assert not names - found, f"{kind} presets missing for {sorted(names - found)}"
         assert not found - names, f"{kind} presets for {sorted(found - names)}, " \
-            "which cmake/architectures.txt does not have"
+            f"which cmake/{table} does not have"
 
 
 def test_the_source_package_holds_the_checkouts_files_only(tmp_path):

@@ -17,13 +17,22 @@ from programs import ABORTED, TIMEOUT, run
 pefile = pytest.importorskip("pefile", reason="no pefile (python3-pefile): script/setup windows "
                              "installs it")
 
-# What Windows itself brings, of what the programs may load.
-WINDOWS_LIBRARIES = {"KERNEL32.dll", "msvcrt.dll", "ADVAPI32.dll"}
-# The C runtime's functions that write a number into a string: the older
-# runtimes (msvcrt.dll before the Universal CRT) give 17 significant digits
-# and fill the other places with zeros, where fixedpi needs 36 exact ones.
-RUNTIME_FORMATTING = {"sprintf", "snprintf", "_snprintf", "vsprintf", "vsnprintf", "_vsnprintf",
-                      "_ecvt", "_fcvt", "_gcvt", "_sprintf_l", "sprintf_s"}
+# What Windows itself brings, of what the programs may load besides the C
+# runtime that the build links (cmake/windows.txt): msvcrt.dll, or the
+# Universal C Runtime's ucrtbase.dll, which programs load through its API
+# sets.
+WINDOWS_LIBRARIES = {"KERNEL32.dll", "ADVAPI32.dll"}
+RUNTIMES = {"msvcrt": re.compile(r"msvcrt\.dll"),
+            "ucrt": re.compile(r"api-ms-win-crt-[a-z]+-l1-1-0\.dll|ucrtbase\.dll")}
+# The C runtime's functions that write a number into a string: msvcrt.dll's
+# give 17 significant digits and fill the other places with zeros, where
+# fixedpi needs 36 exact ones. The Universal CRT's are exact; the toolchain's
+# own libraries take them there, for texts that hold no value of ours.
+INEXACT_FORMATTING = {
+    "msvcrt": {"sprintf", "snprintf", "_snprintf", "vsprintf", "vsnprintf", "_vsnprintf",
+               "_ecvt", "_fcvt", "_gcvt", "_sprintf_l", "sprintf_s"},
+    "ucrt": set(),
+}
 
 
 def imports(executable):
@@ -35,15 +44,27 @@ def imports(executable):
             for entry in image.DIRECTORY_ENTRY_IMPORT}
 
 
-def test_only_windows_own_libraries_are_loaded(executable):
-    assert set(imports(executable)) <= WINDOWS_LIBRARIES
+@pytest.fixture
+def runtime(build_fact, executable):
+    """The name of the C runtime that the build links, and the executable's
+    imports from it."""
+    name = build_fact("windows_runtime")
+    return name, {dll: functions for dll, functions in imports(executable).items()
+                  if RUNTIMES[name].fullmatch(dll)}
 
 
-def test_the_digits_are_the_programs_own(executable):
+def test_only_windows_own_libraries_are_loaded(executable, runtime):
+    name, libraries = runtime
+    assert libraries, f"nothing is taken from {name}"
+    assert set(imports(executable)) - set(libraries) <= WINDOWS_LIBRARIES
+
+
+def test_the_digits_are_the_programs_own(executable, runtime):
     # mingw-w64's printf (__USE_MINGW_ANSI_STDIO, with which script/windows/libf2c
     # builds libf2c) is linked in: nothing that makes digits comes from the runtime.
-    taken = imports(executable)
-    assert taken["msvcrt.dll"] and not taken["msvcrt.dll"] & RUNTIME_FORMATTING
+    name, libraries = runtime
+    taken = set().union(*libraries.values())
+    assert taken and not taken & INEXACT_FORMATTING[name]
     symbols = subprocess.run(["nm", executable], capture_output=True, text=True,
                              check=True).stdout
     assert re.search(r" T __mingw_pformat$", symbols, re.MULTILINE)

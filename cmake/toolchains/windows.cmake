@@ -1,22 +1,34 @@
-# The toolchain for Windows on 64-bit x86: Debian's mingw-w64 cross
-# compiler, and libf2c built for it from Debian's source, which script/setup
-# windows makes (script/windows/libf2c) with the command that runs the
-# programs here, under wine. The programs are linked statically: they load
-# nothing but Windows' own libraries.
+# The toolchain for one of the Windows targets of cmake/windows.txt:
+# WINDOWS_TARGET, its name there, which the preset of that name sets.
+# Debian's mingw-w64 cross compiler, and libf2c built for it from Debian's
+# source, which script/setup NAME makes (script/windows/libf2c) with the
+# command that runs the programs here, under wine. The programs are linked
+# statically: they load nothing but Windows' own libraries.
+
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES WINDOWS_TARGET)
+file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../windows.txt WINDOWS_ROW REGEX "^${WINDOWS_TARGET} ")
+if(NOT WINDOWS_TARGET OR NOT WINDOWS_ROW)
+  message(FATAL_ERROR "cmake/toolchains/windows.cmake: set WINDOWS_TARGET to a target of "
+    "cmake/windows.txt, or use the preset of that name")
+endif()
+string(REGEX REPLACE " +" ";" WINDOWS_ROW "${WINDOWS_ROW}")
+list(GET WINDOWS_ROW 1 WINDOWS_TRIPLET)
+list(GET WINDOWS_ROW 2 CMAKE_SYSTEM_PROCESSOR)
+list(GET WINDOWS_ROW 4 WINDOWS_RUNTIME)
 
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++)
+set(CMAKE_C_COMPILER ${WINDOWS_TRIPLET}-gcc)
+set(CMAKE_CXX_COMPILER ${WINDOWS_TRIPLET}-g++)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
 cmake_path(ABSOLUTE_PATH CMAKE_CURRENT_LIST_DIR NORMALIZE OUTPUT_VARIABLE WINDOWS_ROOT)
-cmake_path(APPEND WINDOWS_ROOT .. .. build windows)
+cmake_path(APPEND WINDOWS_ROOT .. .. build ${WINDOWS_TARGET})
 cmake_path(NORMAL_PATH WINDOWS_ROOT)
 if(NOT EXISTS ${WINDOWS_ROOT}/root/include/f2c.h OR NOT EXISTS ${WINDOWS_ROOT}/runner)
-  message(FATAL_ERROR "No libf2c for Windows in ${WINDOWS_ROOT}/root: script/setup windows builds it")
+  message(FATAL_ERROR "No libf2c for ${WINDOWS_TARGET} in ${WINDOWS_ROOT}/root: "
+    "script/setup ${WINDOWS_TARGET} builds it")
 endif()
-set(CMAKE_FIND_ROOT_PATH ${WINDOWS_ROOT}/root /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH ${WINDOWS_ROOT}/root /usr/${WINDOWS_TRIPLET})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
