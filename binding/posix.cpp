@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <span>
 
 #include <signal.h>    // NOLINT(modernize-deprecated-headers): POSIX's sigset_t, sigprocmask
 #include <stdio.h>     // NOLINT(modernize-deprecated-headers): glibc's fopencookie
@@ -38,9 +39,9 @@ ssize_t read_letting_signals_in(void * /*cookie*/, char *buffer, size_t size)
     const int read_error = errno;
     sigprocmask(SIG_SETMASK, &held, nullptr);
 #ifdef F2C_CLASSIFIED_BYTES
-    for (ssize_t i = 0; i < count; ++i) {
-        if (static_cast<unsigned char>(buffer[i]) >= F2C_CLASSIFIED_BYTES) {
-            buffer[i] = 'x';
+    for (char &byte : std::span(buffer, count > 0 ? static_cast<size_t>(count) : 0)) {
+        if (static_cast<unsigned char>(byte) >= F2C_CLASSIFIED_BYTES) {
+            byte = 'x';
         }
     }
 #endif
