@@ -4,6 +4,7 @@
 // gives the library the letter x for each byte past its character table
 // (F2C_CLASSIFIED_BYTES, which the build sets where the table is too short).
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <span>
@@ -11,6 +12,7 @@
 #include <signal.h>    // NOLINT(modernize-deprecated-headers): POSIX's sigset_t, sigprocmask
 #include <stdio.h>     // NOLINT(modernize-deprecated-headers): glibc's fopencookie
 #include <stdio_ext.h> // __fsetlocking
+#include <sys/types.h> // ssize_t
 #include <unistd.h>    // read, STDIN_FILENO
 
 #include "f2c_binding.h"
@@ -39,11 +41,9 @@ ssize_t read_letting_signals_in(void * /*cookie*/, char *buffer, size_t size)
     const int read_error = errno;
     sigprocmask(SIG_SETMASK, &held, nullptr);
 #ifdef F2C_CLASSIFIED_BYTES
-    for (char &byte : std::span(buffer, count > 0 ? static_cast<size_t>(count) : 0)) {
-        if (static_cast<unsigned char>(byte) >= F2C_CLASSIFIED_BYTES) {
-            byte = 'x';
-        }
-    }
+    std::ranges::replace_if(
+        std::span(buffer, count > 0 ? static_cast<size_t>(count) : 0),
+        [](char byte) { return static_cast<unsigned char>(byte) >= F2C_CLASSIFIED_BYTES; }, 'x');
 #endif
     errno = read_error;
     return count;
