@@ -14,7 +14,7 @@ import pytest
 
 from programs import ABORTED, TIMEOUT, run
 
-pefile = pytest.importorskip("pefile", reason="no pefile (python3-pefile): script/setup windows "
+pefile = pytest.importorskip("pefile", reason="no pefile (python3-pefile): script/setup NAME "
                              "installs it")
 
 # What Windows itself brings, of what the programs may load besides the C
