@@ -1,6 +1,6 @@
 # build_flags, which each executable of ours links (the benchmark's C program
 # too): warnings, reproducible paths, ENABLE_HARDENING, ENABLE_SANITIZERS and
-# LINK_STATIC_PIE. An option beyond the warnings is used only where the
+# LINK_STATIC_PIE or LINK_STATIC. An option beyond the warnings is used only where the
 # toolchain takes it for the target; the configure step names those it does not.
 
 include_guard(GLOBAL)
@@ -66,15 +66,28 @@ if(ENABLE_HARDENING)
   endif()
 endif()
 
-if(LINK_STATIC_PIE)
+# static_linkage: how LINK_STATIC_PIE or LINK_STATIC links the programs,
+# static-pie or, where the target's C library has no rcrt1.o to start a
+# static position-independent executable, all-static (and not
+# position-independent); empty where they link the C library shared.
+set(static_linkage "")
+if(LINK_STATIC_PIE OR LINK_STATIC)
   check_linker_flag(CXX -static-pie LINKER_TAKES_STATIC_PIE)
-  if(NOT LINKER_TAKES_STATIC_PIE)
+  if(LINKER_TAKES_STATIC_PIE)
+    set(static_linkage static-pie)
+  elseif(LINK_STATIC_PIE)
     message(FATAL_ERROR "LINK_STATIC_PIE: this target's C library cannot link a "
-      "static position-independent executable (it has no rcrt1.o)")
+      "static position-independent executable (it has no rcrt1.o); LINK_STATIC links one "
+      "that is not position-independent")
+  else()
+    message(STATUS "Not taken for this target: -static-pie (its C library has no rcrt1.o): "
+      "the programs are linked -static")
+    set(static_linkage all-static)
   endif()
   # Given with the libraries, so that it comes after the -pie that
   # POSITION_INDEPENDENT_CODE puts among the link options: the last one wins.
-  target_link_libraries(build_flags INTERFACE -static-pie)
+  target_link_libraries(build_flags INTERFACE
+    $<IF:$<STREQUAL:${static_linkage},static-pie>,-static-pie,-static>)
 endif()
 
 if(ENABLE_SANITIZERS)

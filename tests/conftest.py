@@ -37,6 +37,14 @@ def pytest_addoption(parser):
         "--installed", action="store_true",
         help="test the programs that the package installed in /usr/bin")
     parser.addoption(
+        "--archive", metavar="TAR",
+        help="the static archive of a release to test, unpacked, and the programs in it")
+    parser.addoption(
+        "--linkage", choices=("static-pie", "all-static"),
+        help="how the programs of --archive are linked: one static position-independent "
+             "executable each, or (where the target's C library cannot start one) not "
+             "position-independent")
+    parser.addoption(
         "--emulator", metavar="COMMAND",
         help="run the programs under this command instead of the build's emulator")
 
@@ -70,19 +78,40 @@ def build_facts(build_dir):
             "configure and build it first") from None
 
 
-def installed_facts(root, scratch):
-    """What the suite knows of the programs as the package installs them
-    under root: linked with libf2c shared, without sanitizers."""
+def installed_facts(root, scratch, prefix="usr", linkage="shared", *conditions):
+    """What the suite knows of the programs installed under root's prefix,
+    not by a build: linked as said, without sanitizers; the modules left out
+    for their way of coming (conditions) and for the tools not found."""
     facts = {"build_dir": scratch,
-             "listpi": os.path.join(root, "usr/bin/listpi"),
-             "fixedpi": os.path.join(root, "usr/bin/fixedpi"),
-             "man_path": os.path.join(root, "usr/share/man"),
+             "listpi": os.path.join(root, prefix, "bin/listpi"),
+             "fixedpi": os.path.join(root, prefix, "bin/fixedpi"),
+             "prefix": os.path.join(root, prefix),
+             "man_path": os.path.join(root, prefix, "share/man"),
              "installed": root == "/",
-             "emulator": [], "linkage": "shared", "sanitizers": False}
+             "emulator": [], "linkage": linkage, "sanitizers": False}
     for tool in TOOLS:
         facts[tool] = shutil.which(tool)
-    facts["left_out"] = left_out("package", *(f"no-{tool}" for tool in TOOLS if not facts[tool]))
+    if linkage != "shared" and linkage != "static":
+        conditions += ("static",)
+    facts["left_out"] = left_out(
+        "package", *conditions, *(f"no-{tool}" for tool in TOOLS if not facts[tool]))
     return facts
+
+
+def archive_facts(archive, linkage, scratch):
+    """What the suite knows of a release's static archive and of its
+    programs, which it unpacks as a user does, into an empty directory."""
+    if not linkage:
+        raise pytest.UsageError("--archive: say how its programs are linked, with --linkage")
+    root = os.path.join(scratch, "root")
+    os.mkdir(root)
+    try:
+        subprocess.run(["tar", "-xf", archive, "-C", root], check=True,
+                       capture_output=True, text=True)
+    except subprocess.CalledProcessError as error:
+        raise pytest.UsageError(f"--archive={archive}: {error.stderr.strip()}") from None
+    return {**installed_facts(root, scratch, "", linkage, "archive"),
+            "archive": os.path.abspath(archive)}
 
 
 def package_facts(deb, scratch):
@@ -96,7 +125,8 @@ def package_facts(deb, scratch):
         raise pytest.UsageError(f"--package={deb}: {error.stderr.strip()}") from None
     architecture = subprocess.run(["dpkg-deb", "--field", deb, "Architecture"], check=True,
                                   capture_output=True, text=True).stdout.strip()
-    return {**installed_facts(root, scratch), "package": os.path.abspath(deb),
+    return {**installed_facts(root, scratch, "usr", "shared", "deb"),
+            "package": os.path.abspath(deb),
             "architecture": architecture}
 
 
@@ -104,18 +134,21 @@ def pytest_configure(config):
     build_dir = config.getoption("build_dir")
     package = config.getoption("package")
     installed = config.getoption("installed")
-    if [bool(build_dir), bool(package), installed].count(True) != 1:
+    archive = config.getoption("archive")
+    if [bool(build_dir), bool(package), installed, bool(archive)].count(True) != 1:
         raise pytest.UsageError(
-            "name what to test: --build-dir=DIR, --package=DEB or --installed")
+            "name what to test: --build-dir=DIR, --package=DEB, --installed or --archive=TAR")
     if build_dir:
         config.facts = build_facts(build_dir)
     else:
         config.scratch = tempfile.mkdtemp(prefix="valorpi-tests.")
         if package:
             config.facts = package_facts(package, config.scratch)
+        elif archive:
+            config.facts = archive_facts(archive, config.getoption("linkage"), config.scratch)
         else:
-            config.facts = installed_facts("/", config.scratch)
-            config.facts["left_out"].update(left_out("installed"))
+            config.facts = installed_facts("/", config.scratch, "usr", "shared",
+                                           "deb", "installed")
     if config.facts.get("system") == "Windows":
         # Each record ends with the console's CR LF (standard output in text
         # mode); the library handles the signals that Windows has, and an

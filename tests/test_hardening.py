@@ -8,13 +8,18 @@ import pytest
 from programs import readelf
 
 
-def test_position_independent(executable):
+def test_position_independent(facts, executable):
+    if facts["linkage"] == "all-static":
+        pytest.skip("the target's C library cannot start a static position-independent "
+                    "executable: this one is not")
     assert re.search(r"Type:\s+DYN", readelf("--file-header", executable))
     assert re.search(r"FLAGS_1\).*\bPIE\b", readelf("--dynamic", executable))
 
 
-def test_full_relro(executable):
+def test_full_relro(facts, executable):
     assert "GNU_RELRO" in readelf("--program-headers", executable)
+    if facts["linkage"] == "all-static":
+        return  # no dynamic section: nothing is bound at run time
     assert re.search(r"\(FLAGS\).*\bBIND_NOW\b|\(FLAGS_1\).*\bNOW\b",
                      readelf("--dynamic", executable))
 

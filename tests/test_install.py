@@ -1,11 +1,14 @@
-"""What cmake --install puts in a prefix: the programs, runnable from there,
-their manual page, in English and in Spanish, and libf2c's notice wherever
+"""What cmake --install puts in a prefix, and a release's static archive
+holds as it lays it out: the programs, runnable from there, their manual
+page, in English and in Spanish, the license, and libf2c's notice wherever
 the programs carry libf2c inside."""
 
 import gzip
 import os
 import re
 import subprocess
+
+import pathlib
 
 import pytest
 
@@ -14,6 +17,8 @@ from programs import RECORDS, readelf, run
 
 @pytest.fixture(scope="module")
 def prefix(facts, tmp_path_factory):
+    if "archive" in facts:
+        return pathlib.Path(facts["prefix"])
     path = tmp_path_factory.mktemp("prefix")
     subprocess.run([facts["cmake"], "--install", facts["build_dir"], "--prefix", path],
                    check=True, capture_output=True)
@@ -40,11 +45,19 @@ def test_one_manual_page_serves_both_programs(prefix, directory, name_section):
     assert f"\n.SH {name_section}\nlistpi, fixedpi \\- " in text
 
 
+def test_license_comes_with_the_programs(prefix):
+    source = pathlib.Path(__file__).parent.parent / "LICENSE"
+    assert (prefix / "share" / "doc" / "valorpi" / "LICENSE").read_bytes() == source.read_bytes()
+
+
 def test_libf2c_notice_comes_with_programs_that_carry_libf2c(facts, build_fact, prefix):
     notice = prefix / "share" / "doc" / "valorpi" / "libf2c-copyright"
     if facts["linkage"] == "shared":
         assert not notice.exists(), "the programs load libf2c, which brings its own"
         return
+    assert b"copyright notice appear in all" in notice.read_bytes()
+    if "archive" in facts:
+        return  # a release's archive: no build to compare with
     # The notice of the library linked (under the same root, usr/ on Debian),
     # as the system has it.
     system, library = build_fact("f2c_notice"), build_fact("f2c_library")
@@ -53,4 +66,3 @@ def test_libf2c_notice_comes_with_programs_that_carry_libf2c(facts, build_fact, 
     assert os.path.relpath(library, shared_root).startswith("lib/"), (system, library)
     with open(system, "rb") as file:
         assert notice.read_bytes() == file.read()
-    assert b"copyright notice appear in all" in notice.read_bytes()

@@ -1,5 +1,6 @@
 """The executables are linked the way the build mode says: libf2c shared or
-static, or everything static; started by libf2c's main() or by ours; with our
+static, or everything static (position-independent where the C library can
+start such an executable); started by libf2c's main() or by ours; with our
 definitions of libf2c's file offsets exactly where the library's are too
 narrow. Those of another architecture load the C library of Debian's own
 packages for it, as its users have it."""
@@ -12,10 +13,14 @@ import pytest
 from programs import TARGETS, needed, readelf, run
 
 
+# The linkages in which an executable holds everything, its C library too.
+SELF_CONTAINED = ("static-pie", "all-static")
+
+
 def test_libf2c_linked_as_asked(facts, executable):
     linkage = facts["linkage"]
     libraries = needed(executable)
-    if linkage == "static-pie":
+    if linkage in SELF_CONTAINED:
         assert libraries == []
         assert "INTERP" not in readelf("--program-headers", executable)
     else:
@@ -60,7 +65,7 @@ def test_another_architecture_loads_the_c_library_of_its_debian_packages(
         facts, emulator, executable):
     if not emulator:
         pytest.skip("the programs run on this machine's own C library")
-    if facts["linkage"] == "static-pie":
+    if facts["linkage"] in SELF_CONTAINED:
         pytest.skip("a static executable holds its C library")
     # The target's dynamic loader, which the emulator command ends with,
     # lists what it loads for the program, and runs nothing.

@@ -247,3 +247,55 @@ def test_a_package_is_in_the_archive_where_apt_cache_shows_it(tmp_path, apt_cach
                             cwd=scripts_checkout(tmp_path), env=env, stdin=subprocess.DEVNULL, capture_output=True,
                             text=True, timeout=30, check=False)
     assert (result.returncode == 0) == found, result.stderr
+
+
+# The scripts that make the release's files, each making its files in the
+# checkout, but where its name (its argument) is CANNOT, which it cannot
+# make here (status 3), or FAIL, which fails.
+MAKERS = {
+    "debian/package": "build/package/$arch/valorpi_$v.dsc build/package/$arch/valorpi_$v.tar.xz "
+                      "build/package/$arch/valorpi_${v}_$arch.deb",
+    "debian/cross": "build/package/$1/valorpi_${v}_$1.deb",
+    "linux/archive": "build/static/$1/valorpi-$v-linux-$1.tar.xz",
+    "windows/package": "build/package/$1/valorpi-$v-$1-x86_64.zip",
+}
+
+
+@pytest.mark.parametrize("cannot, fail, ends, missing", [
+    ("", "", 0, []),
+    ("s390x", "", 0, ["valorpi_1.0.0_s390x.deb", "valorpi-1.0.0-linux-s390x.tar.xz"]),
+    ("", "windows", 1, None),
+], ids=["every file", "one cannot be made here", "one fails"])
+def test_the_release_holds_what_was_made_and_their_sums(tmp_path, cannot, fail, ends, missing):
+    if not all(os.path.exists(f"/usr/bin/{tool}") for tool in ("dpkg-parsechangelog", "git")):
+        pytest.skip("no dpkg-parsechangelog or git: script/setup installs them")
+    checkout = scripts_checkout(tmp_path)
+    shutil.copytree(SOURCE / "cmake", checkout / "cmake")
+    for maker, files in MAKERS.items():
+        (checkout / "script" / maker).write_text(
+            "#!/bin/sh\nset -e\narch=$(dpkg --print-architecture)\n"
+            "v=$(dpkg-parsechangelog --show-field Version)\n"
+            f'[ "$1" != "{cannot or "-"}" ] || {{ echo "cannot make $1" >&2; exit 3; }}\n'
+            f'[ "$1" != "{fail or "-"}" ] || exit 1\n'
+            f'for file in {files}; do mkdir -p "${{file%/*}}"; echo "$file" >"$file"; done\n')
+    result = subprocess.run(["script/release"], cwd=checkout, env=stubs(tmp_path / "bin", READY),
+                            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60,
+                            check=False)
+    assert result.returncode == ends, result.stderr
+    if ends:
+        return
+    release = checkout / "build/release/1.0.0"
+    architectures = [row.split()[0] for row in (SOURCE / "cmake/architectures.txt").open()
+                     if row.strip() and not row.startswith("#")]
+    here = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
+                          check=True).stdout.strip()
+    made = {"valorpi_1.0.0.dsc", "valorpi_1.0.0.tar.xz",
+            "valorpi-1.0.0-windows-x86_64.zip", "valorpi-1.0.0-windows-ucrt-x86_64.zip"}
+    for arch in {here, *architectures}:
+        made |= {f"valorpi_1.0.0_{arch}.deb", f"valorpi-1.0.0-linux-{arch}.tar.xz"}
+    assert {path.name for path in release.iterdir()} == made - set(missing) | {"SHA256SUMS"}
+    sums = (release / "SHA256SUMS").read_text().splitlines()
+    assert sorted(line.split("  ")[1] for line in sums) == sorted(made - set(missing))
+    subprocess.run(["sha256sum", "--quiet", "-c", "SHA256SUMS"], cwd=release, check=True)
+    said = result.stdout.split("Not in it", 1)[1] if "Not in it" in result.stdout else ""
+    assert sorted(line.split(":")[0].strip() for line in said.splitlines()[1:]) == sorted(missing)
