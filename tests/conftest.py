@@ -78,10 +78,11 @@ def build_facts(build_dir):
             "configure and build it first") from None
 
 
-def installed_facts(root, scratch, prefix="usr", linkage="shared", *conditions):
-    """What the suite knows of the programs installed under root's prefix,
-    not by a build: linked as said, without sanitizers; the modules left out
-    for their way of coming (conditions) and for the tools not found."""
+def installed_facts(root, scratch, conditions, prefix="usr", linkage="shared"):
+    """What the suite knows of programs that no build of this run made,
+    installed under root's prefix: linked as said, without sanitizers; the
+    modules left out for how they came (conditions, of left_out.txt), for
+    being static executables, and for the tools not found."""
     facts = {"build_dir": scratch,
              "listpi": os.path.join(root, prefix, "bin/listpi"),
              "fixedpi": os.path.join(root, prefix, "bin/fixedpi"),
@@ -91,8 +92,8 @@ def installed_facts(root, scratch, prefix="usr", linkage="shared", *conditions):
              "emulator": [], "linkage": linkage, "sanitizers": False}
     for tool in TOOLS:
         facts[tool] = shutil.which(tool)
-    if linkage != "shared" and linkage != "static":
-        conditions += ("static",)
+    if linkage in ("static-pie", "all-static"):
+        conditions = (*conditions, "static")
     facts["left_out"] = left_out(
         "package", *conditions, *(f"no-{tool}" for tool in TOOLS if not facts[tool]))
     return facts
@@ -110,7 +111,7 @@ def archive_facts(archive, linkage, scratch):
                        capture_output=True, text=True)
     except subprocess.CalledProcessError as error:
         raise pytest.UsageError(f"--archive={archive}: {error.stderr.strip()}") from None
-    return {**installed_facts(root, scratch, "", linkage, "archive"),
+    return {**installed_facts(root, scratch, ["archive"], "", linkage),
             "archive": os.path.abspath(archive)}
 
 
@@ -125,7 +126,7 @@ def package_facts(deb, scratch):
         raise pytest.UsageError(f"--package={deb}: {error.stderr.strip()}") from None
     architecture = subprocess.run(["dpkg-deb", "--field", deb, "Architecture"], check=True,
                                   capture_output=True, text=True).stdout.strip()
-    return {**installed_facts(root, scratch, "usr", "shared", "deb"),
+    return {**installed_facts(root, scratch, ["deb"]),
             "package": os.path.abspath(deb),
             "architecture": architecture}
 
@@ -147,8 +148,7 @@ def pytest_configure(config):
         elif archive:
             config.facts = archive_facts(archive, config.getoption("linkage"), config.scratch)
         else:
-            config.facts = installed_facts("/", config.scratch, "usr", "shared",
-                                           "deb", "installed")
+            config.facts = installed_facts("/", config.scratch, ["deb", "installed"])
     if config.facts.get("system") == "Windows":
         # Each record ends with the console's CR LF (standard output in text
         # mode); the library handles the signals that Windows has, and an
