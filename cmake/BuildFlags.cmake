@@ -72,7 +72,13 @@ endif()
 # position-independent); empty where they link the C library shared.
 set(static_linkage "")
 if(LINK_STATIC_PIE OR LINK_STATIC)
-  check_linker_flag(CXX -static-pie LINKER_TAKES_STATIC_PIE)
+  # Checked alone: CMake 4's try_compile adds -pie or -no-pie after it for
+  # POSITION_INDEPENDENT_CODE, which would link a dynamic or a plain static
+  # executable instead, whatever the C library has.
+  block()
+    unset(CMAKE_POSITION_INDEPENDENT_CODE)
+    check_linker_flag(CXX -static-pie LINKER_TAKES_STATIC_PIE)
+  endblock()
   if(LINKER_TAKES_STATIC_PIE)
     set(static_linkage static-pie)
   elseif(LINK_STATIC_PIE)
