@@ -40,7 +40,7 @@ def pytest_addoption(parser):
         "--archive", metavar="TAR",
         help="the static archive of a release to test, unpacked, and the programs in it")
     parser.addoption(
-        "--linkage", choices=("static-pie", "all-static"),
+        "--linkage", choices=programs.SELF_CONTAINED,
         help="how the programs of --archive are linked: one static position-independent "
              "executable each, or (where the target's C library cannot start one) not "
              "position-independent")
@@ -92,7 +92,7 @@ def installed_facts(root, scratch, conditions, prefix="usr", linkage="shared"):
              "emulator": [], "linkage": linkage, "sanitizers": False}
     for tool in TOOLS:
         facts[tool] = shutil.which(tool)
-    if linkage in ("static-pie", "all-static"):
+    if linkage in programs.SELF_CONTAINED:
         conditions = (*conditions, "static")
     facts["left_out"] = left_out(
         "package", *conditions, *(f"no-{tool}" for tool in TOOLS if not facts[tool]))

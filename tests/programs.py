@@ -35,6 +35,9 @@ LIBRARY_SIGNALS = {
 EMULATED = False
 EMULATOR_ABORT_NOTE = re.compile(rb"qemu: uncaught target signal 6 \(Aborted\) - core dumped\n\Z")
 
+# The linkages in which an executable holds everything, its C library too.
+SELF_CONTAINED = ("static-pie", "all-static")
+
 # Debian's packages for another architecture than this machine's, which
 # script/setup ARCH unpacks into build/debian/ARCH/root: nothing of that
 # architecture is installed here.

@@ -5,10 +5,9 @@ the programs carry libf2c inside."""
 
 import gzip
 import os
+import pathlib
 import re
 import subprocess
-
-import pathlib
 
 import pytest
 

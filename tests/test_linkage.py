@@ -10,11 +10,7 @@ import re
 
 import pytest
 
-from programs import TARGETS, needed, readelf, run
-
-
-# The linkages in which an executable holds everything, its C library too.
-SELF_CONTAINED = ("static-pie", "all-static")
+from programs import SELF_CONTAINED, TARGETS, needed, readelf, run
 
 
 def test_libf2c_linked_as_asked(facts, executable):
