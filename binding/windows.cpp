@@ -24,118 +24,154 @@ int t_getc();
 namespace {
 
 // Our control handler comes before the C runtime's and keeps the Ctrl-C
-// from it, so that the library's handler runs in the program's own thread.
-// While the signals are held, it keeps the Ctrl-C (the state goes from held
-// to held with a Ctrl-C): release takes the state back to not held in one
-// step, and raises SIGINT for one that came, once the record is out. During
-// the read (read_until_interrupt), it cancels the read, which then raises
-// SIGINT. Before the hold it passes the Ctrl-C on.
-enum class console_hold : LONG { none, held, held_with_interrupt };
-volatile LONG console_hold_state = static_cast<LONG>(console_hold::none);
-HANDLE reading_thread = nullptr;
-HANDLE read_interrupted = nullptr;
+// from it, so that the library's handler runs in the program's own thread,
+// and only where that thread waits for input. What it does with a Ctrl-C
+// depends on where the program is, which the program and the handler change
+// under one lock:
+//
+//   passed       before the hold: the C runtime's handler takes it
+//   held         the write, a report, the STOP: kept, as held_interrupted
+//   waiting      inside the read of a character: interrupted, and the read
+//                is cancelled, again and again until the program takes it
+//   interrupted  the program takes it once the read of the character
+//                returns (taken), and raises SIGINT
+//   taken        SIGINT is being raised: the run ends; a Ctrl-C is kept
+//
+// The program never holds the lock while it reads or writes, and the
+// handler cancels only while the state is interrupted, when the program's
+// one I/O is the read: a write is never cancelled.
+enum class console_state { passed, held, held_interrupted, waiting, interrupted, taken };
+
+struct console_hold {
+    SRWLOCK lock = SRWLOCK_INIT;
+    console_state state = console_state::passed;
+    HANDLE reading_thread = nullptr; // the program's thread, which the handler cancels
+    HANDLE interrupted = nullptr;    // set as the state becomes interrupted
+};
+
+console_hold &hold()
+{
+    static console_hold the_hold;
+    return the_hold;
+}
+
+void set_state(console_state to)
+{
+    console_hold &the_hold = hold();
+    AcquireSRWLockExclusive(&the_hold.lock);
+    the_hold.state = to;
+    ReleaseSRWLockExclusive(&the_hold.lock);
+}
+
+// take_or(interrupt, next): the state becomes next, unless it is interrupt:
+// then the Ctrl-C is taken, and SIGINT raised in the program's own thread,
+// outside the lock. One step under the lock, so that no Ctrl-C comes between
+// the look and the change.
+void take_or(console_state interrupt, console_state next)
+{
+    console_hold &the_hold = hold();
+    AcquireSRWLockExclusive(&the_hold.lock);
+    const bool taken = the_hold.state == interrupt;
+    the_hold.state = taken ? console_state::taken : next;
+    ReleaseSRWLockExclusive(&the_hold.lock);
+    if (taken) {
+        static_cast<void>(std::raise(SIGINT));
+        set_state(next); // SIGINT ignored: the run goes on
+    }
+}
 
 BOOL WINAPI take_console_interrupt(DWORD event)
 {
     if (event != CTRL_C_EVENT) {
         return FALSE;
     }
-    if (InterlockedCompareExchange(&console_hold_state,
-                                   static_cast<LONG>(console_hold::held_with_interrupt),
-                                   static_cast<LONG>(console_hold::held)) !=
-        static_cast<LONG>(console_hold::none)) {
-        return TRUE;
+    console_hold &the_hold = hold();
+    AcquireSRWLockExclusive(&the_hold.lock);
+    const console_state state = the_hold.state;
+    if (state == console_state::held) {
+        the_hold.state = console_state::held_interrupted;
+    } else if (state == console_state::waiting) {
+        the_hold.state = console_state::interrupted;
+        SetEvent(the_hold.interrupted);
     }
-    if (reading_thread == nullptr) {
+    ReleaseSRWLockExclusive(&the_hold.lock);
+    if (state == console_state::passed) {
         return FALSE;
     }
-    SetEvent(read_interrupted);
-    static_cast<void>(CancelSynchronousIo(reading_thread));
-    return TRUE;
-}
-
-void release_signals()
-{
-    if (InterlockedExchange(&console_hold_state, static_cast<LONG>(console_hold::none)) ==
-        static_cast<LONG>(console_hold::held_with_interrupt)) {
-        static_cast<void>(std::raise(SIGINT));
+    // The read may not have begun yet, or may be between two reads of the C
+    // runtime's: a cancel that finds no read is tried again, until the
+    // program has taken the Ctrl-C.
+    bool untaken = state == console_state::waiting;
+    while (untaken) {
+        AcquireSRWLockExclusive(&the_hold.lock);
+        untaken = the_hold.state == console_state::interrupted;
+        if (untaken) {
+            static_cast<void>(CancelSynchronousIo(the_hold.reading_thread));
+        }
+        ReleaseSRWLockExclusive(&the_hold.lock);
+        if (untaken) {
+            Sleep(1);
+        }
     }
-}
-
-// Standard input gets a full buffer before the read (setvbuf takes its
-// lock), as it had before the read went through the binding: the write has
-// flushed its record, and a console still passes each line on as it ends.
-void buffer_input()
-{
-    static_cast<void>(std::setvbuf(stdin, nullptr, _IOFBF, BUFSIZ));
+    return TRUE;
 }
 
 // The list-directed read takes its characters through the library's l_getc,
 // which its start call sets. A Ctrl-C during the wait would end the read as
 // if the input had ended, with the library's report of an end of file, while
 // the C runtime's handler ends the run on another thread: after the start
-// call the read's characters come through read_character instead, which
-// raises SIGINT, in the program's own thread, once the read that the Ctrl-C
-// cancelled returns. It also gives the library the letter x for each byte
-// past its character table (F2C_CLASSIFIED_BYTES, which the build sets where
-// the table is too short).
+// call the read's characters come through read_character instead, the one
+// place where the program waits, and where a Ctrl-C is taken. It also gives
+// the library the letter x for each byte past its character table
+// (F2C_CLASSIFIED_BYTES, which the build sets where the table is too short).
 int read_character()
 {
+    take_or(console_state::held_interrupted, console_state::waiting);
     const int character = t_getc();
+    // A read that the console itself cancels as it takes a Ctrl-C or a
+    // Ctrl-Break waits for the handler, which ends the run (Ctrl-Break) or
+    // sets the state to interrupted.
+    if (character == EOF && GetLastError() == ERROR_OPERATION_ABORTED && std::ferror(stdin) != 0) {
+        static_cast<void>(WaitForSingleObject(hold().interrupted, INFINITE));
+    }
+    take_or(console_state::interrupted, console_state::held);
 #ifdef F2C_CLASSIFIED_BYTES
     if (character >= F2C_CLASSIFIED_BYTES) {
         return 'x';
     }
 #endif
-    if (character != EOF) {
-        return character;
-    }
-    // A read cancelled, by the handler or by the console as it takes a
-    // Ctrl-C or Ctrl-Break, waits for the handler: it ends the run (Ctrl-Break)
-    // or has SIGINT raised here.
-    const bool cancelled = GetLastError() == ERROR_OPERATION_ABORTED && std::ferror(stdin) != 0;
-    if (WaitForSingleObject(read_interrupted, cancelled ? INFINITE : 0) == WAIT_OBJECT_0) {
-        static_cast<void>(std::raise(SIGINT));
-    }
     return character;
-}
-
-void read_until_interrupt()
-{
-    read_interrupted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    if (read_interrupted == nullptr ||
-        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
-                        &reading_thread, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0) {
-        reading_thread = nullptr; // a Ctrl-C goes on to the C runtime's handler
-    }
-    l_getc = read_character;
 }
 
 } // namespace
 
 void f2c::hold_signals()
 {
+    set_state(console_state::held);
     static const bool installed = SetConsoleCtrlHandler(take_console_interrupt, TRUE) != 0;
     static_cast<void>(installed);
-    InterlockedExchange(&console_hold_state, static_cast<LONG>(console_hold::held));
 }
 
-// Call after the read's start call: a Ctrl-C that came during the write
-// raises SIGINT now, once the record is out; one during the read cancels it.
+// Call after the read's start call. Standard input gets a full buffer (the
+// write has flushed its record, and a console still passes each line on as
+// it ends), and the read's characters come through read_character, once the
+// handles that the handler needs for it are made. The order matters: the
+// state stays held until the first character is read, so that a Ctrl-C
+// never finds the read begun and the handler not ready for it; one that
+// came during the write, or comes now, is taken there.
 void f2c::let_signals_in_while_waiting()
 {
-    buffer_input();
-    release_signals();
-    read_until_interrupt();
+    static_cast<void>(std::setvbuf(stdin, nullptr, _IOFBF, BUFSIZ));
+    console_hold &the_hold = hold();
+    the_hold.interrupted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (the_hold.interrupted == nullptr ||
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
+                        &the_hold.reading_thread, 0, FALSE, DUPLICATE_SAME_ACCESS) == 0) {
+        f__fatal(ENOMEM, "read start");
+    }
+    l_getc = read_character;
 }
 
-// Call after the read's end call: a Ctrl-C that cancelled the read raises
-// SIGINT now, in the program's own thread; one after it is kept, and never
-// raised.
-void f2c::hold_signals_again()
-{
-    InterlockedExchange(&console_hold_state, static_cast<LONG>(console_hold::held));
-    if (read_interrupted != nullptr && WaitForSingleObject(read_interrupted, 0) == WAIT_OBJECT_0) {
-        static_cast<void>(std::raise(SIGINT));
-    }
-}
+// Each read of a character holds the signals again as it returns: a Ctrl-C
+// after the last one is kept, and never raised.
+void f2c::hold_signals_again() {}

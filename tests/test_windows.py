@@ -1,13 +1,16 @@
 """The Windows programs as a Windows user meets them: they load nothing but
 Windows' own libraries; the value's digits come from the printf linked into
 them, not from whichever C runtime the machine has; an input line may end
-with CR LF, and Ctrl-Z ends the input; a Ctrl-C at the console while a
-program waits ends the run with the library's report, once the record is
-out. Run under wine, as the other architectures run under qemu-user."""
+with CR LF, and Ctrl-Z ends the input; a Ctrl-C while a program waits, on
+the console or on a pipe, ends the run with the library's report, once the
+record is out. Run under wine, as the other architectures run under
+qemu-user."""
 
 import io
+import os
 import re
 import subprocess
+import time
 
 import pexpect
 import pytest
@@ -110,3 +113,53 @@ def test_a_ctrl_c_at_the_console_ends_the_run_with_the_report(program, typed, st
     # mostly does, and once, on a busy machine, did not.
     if console.exitstatus == 1:
         assert re.search(rb"\n(\^C)?Interrupt\n$", seen), seen
+
+
+def handler_retries(pid):
+    """Whether a thread of the process besides its first has gone to sleep
+    and woken again and again: the binding's control handler, which retries
+    the cancel of a read that it cannot cancel. Windows runs each Ctrl-C's
+    handler on a thread of its own, which wine makes a thread of the process."""
+    tasks = f"/proc/{pid}/task"
+    for task in os.listdir(tasks):
+        if task == str(pid):
+            continue
+        try:
+            with open(f"{tasks}/{task}/status", encoding="ascii") as status:
+                switches = re.search(r"^voluntary_ctxt_switches:\s+(\d+)$", status.read(),
+                                     re.MULTILINE)
+        except FileNotFoundError:  # the thread has ended
+            continue
+        if switches and int(switches[1]) > 50:
+            return True
+    return False
+
+
+def test_a_ctrl_c_while_waiting_on_a_pipe_ends_the_run(program, tmp_path):
+    # Windows cancels the read of a pipe as it cancels the console's, and the
+    # run ends at once. wine cancels no read of a pipe: there the handler
+    # retries the cancel, and the run ends with the report once the pipe's
+    # input ends, which is what is checked there.
+    _, command, record = program
+    fifo = tmp_path / "input"
+    os.mkfifo(fifo)
+    shown = io.BytesIO()
+    console = pexpect.spawn("/bin/sh", ["-c", 'exec "$@" <"$0"', str(fifo), *command],
+                            timeout=TIMEOUT)
+    console.logfile_read = shown
+    writer = os.open(fifo, os.O_WRONLY)
+    try:
+        console.expect(rb"\r\n")  # the record is out: the program waits
+        console.sendintr()
+        deadline = time.monotonic() + TIMEOUT
+        while console.isalive() and not handler_retries(console.pid):
+            assert time.monotonic() < deadline, "the Ctrl-C was not taken"
+            time.sleep(0.05)
+    finally:
+        os.close(writer)
+    console.expect(pexpect.EOF)
+    console.close()
+    seen = CONSOLE_CONTROLS.sub(b"", shown.getvalue())
+    assert console.exitstatus == 1, seen
+    assert seen.count(record.replace(b" ", b"").rstrip(b"\r\n")) == 1, seen
+    assert re.search(rb"\n(\^C)?Interrupt\n$", seen), seen
