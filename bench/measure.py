@@ -35,9 +35,9 @@ SCALING_MB = (10, 50, 100)
 # C library function that libf2c and the programs call, about four times as
 # many as the C program calls. The default's target leaves room for the six
 # that the programs call themselves, to hold the signals and to read through
-# a stream of their own that lets them in, which take fixedpi from about
-# 1.24 of the C program to about 1.27.
-TARGETS = {"default": 1.30, "static-pie": 0.55}
+# a stream of their own that lets them in, which take listpi to about 1.24
+# of the C program and fixedpi to about 1.27.
+TARGETS = {"default": 1.28, "static-pie": 0.55}
 
 
 def executable(preset, name):

@@ -263,7 +263,7 @@ MAKERS = {
 
 @pytest.mark.parametrize("cannot, fail, ends, missing", [
     ("", "", 0, []),
-    ("s390x", "", 0, ["valorpi_1.0.0_s390x.deb", "valorpi-1.0.0-linux-s390x.tar.xz"]),
+    ("s390x", "", 0, ["valorpi_{v}_s390x.deb", "valorpi-{v}-linux-s390x.tar.xz"]),
     ("", "windows", 1, None),
 ], ids=["every file", "one cannot be made here", "one fails"])
 def test_the_release_holds_what_was_made_and_their_sums(tmp_path, cannot, fail, ends, missing):
@@ -284,18 +284,23 @@ def test_the_release_holds_what_was_made_and_their_sums(tmp_path, cannot, fail, 
     assert result.returncode == ends, result.stderr
     if ends:
         return
-    release = checkout / "build/release/1.0.0"
+    version = subprocess.run(["dpkg-parsechangelog", "--show-field", "Version"], cwd=SOURCE,
+                             capture_output=True, text=True, check=True).stdout.strip()
+    missing = {name.format(v=version) for name in missing}
+    release = checkout / "build/release" / version
     architectures = [row.split()[0] for row in (SOURCE / "cmake/architectures.txt").open()
                      if row.strip() and not row.startswith("#")]
     here = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
                           check=True).stdout.strip()
-    made = {"valorpi_1.0.0.dsc", "valorpi_1.0.0.tar.xz",
-            "valorpi-1.0.0-windows-x86_64.zip", "valorpi-1.0.0-windows-ucrt-x86_64.zip"}
+    windows = [row.split()[0] for row in (SOURCE / "cmake/windows.txt").open()
+               if row.strip() and not row.startswith("#")]
+    made = {f"valorpi_{version}.dsc", f"valorpi_{version}.tar.xz",
+            *(f"valorpi-{version}-{name}-x86_64.zip" for name in windows)}
     for arch in {here, *architectures}:
-        made |= {f"valorpi_1.0.0_{arch}.deb", f"valorpi-1.0.0-linux-{arch}.tar.xz"}
-    assert {path.name for path in release.iterdir()} == made - set(missing) | {"SHA256SUMS"}
+        made |= {f"valorpi_{version}_{arch}.deb", f"valorpi-{version}-linux-{arch}.tar.xz"}
+    assert {path.name for path in release.iterdir()} == made - missing | {"SHA256SUMS"}
     sums = (release / "SHA256SUMS").read_text().splitlines()
-    assert sorted(line.split("  ")[1] for line in sums) == sorted(made - set(missing))
+    assert sorted(line.split("  ")[1] for line in sums) == sorted(made - missing)
     subprocess.run(["sha256sum", "--quiet", "-c", "SHA256SUMS"], cwd=release, check=True)
     said = result.stdout.split("Not in it", 1)[1] if "Not in it" in result.stdout else ""
     assert sorted(line.split(":")[0].strip() for line in said.splitlines()[1:]) == sorted(missing)
