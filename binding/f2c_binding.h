@@ -156,7 +156,7 @@ static constexpr library_signal library_signals[] = {
 // holds no lock. A signal that comes during the write is handled once the
 // record is out; one that comes after the value has been read is not handled
 // at all, and the run ends with the STOP's status 0. Each platform does it
-// its own way, in a file of its own here (posix.cpp, windows.cpp).
+// its own way, in a file of its own here (glibc.cpp, windows.cpp).
 //
 // hold_signals: at the start of MAIN__, before the write.
 // let_signals_in_while_waiting: after the read's start call; the read's

@@ -63,20 +63,30 @@ void set_state(console_state to)
     ReleaseSRWLockExclusive(&the_hold.lock);
 }
 
-// take_or(interrupt, next): the state becomes next, unless it is interrupt:
-// then the Ctrl-C is taken, and SIGINT raised in the program's own thread,
-// outside the lock. One step under the lock, so that no Ctrl-C comes between
-// the look and the change.
-void take_or(console_state interrupt, console_state next)
+// The program's steps into the read of a character and out of it: the
+// state becomes next, unless it is interrupted, a Ctrl-C not taken yet;
+// then the program takes it and raises SIGINT in its own thread, outside the
+// lock. One step under the lock, so that no Ctrl-C comes between the look
+// and the change.
+struct step {
+    console_state interrupted;
+    console_state next;
+};
+constexpr step into_the_read{.interrupted = console_state::held_interrupted,
+                             .next = console_state::waiting};
+constexpr step out_of_the_read{.interrupted = console_state::interrupted,
+                               .next = console_state::held};
+
+void take(step step)
 {
     console_hold &the_hold = hold();
     AcquireSRWLockExclusive(&the_hold.lock);
-    const bool taken = the_hold.state == interrupt;
-    the_hold.state = taken ? console_state::taken : next;
+    const bool taken = the_hold.state == step.interrupted;
+    the_hold.state = taken ? console_state::taken : step.next;
     ReleaseSRWLockExclusive(&the_hold.lock);
     if (taken) {
         static_cast<void>(std::raise(SIGINT));
-        set_state(next); // SIGINT ignored: the run goes on
+        set_state(step.next); // SIGINT ignored: the run goes on
     }
 }
 
@@ -126,7 +136,7 @@ BOOL WINAPI take_console_interrupt(DWORD event)
 // (F2C_CLASSIFIED_BYTES, which the build sets where the table is too short).
 int read_character()
 {
-    take_or(console_state::held_interrupted, console_state::waiting);
+    take(into_the_read);
     const int character = t_getc();
     // A read that the console itself cancels as it takes a Ctrl-C or a
     // Ctrl-Break waits for the handler, which ends the run (Ctrl-Break) or
@@ -134,7 +144,7 @@ int read_character()
     if (character == EOF && GetLastError() == ERROR_OPERATION_ABORTED && std::ferror(stdin) != 0) {
         static_cast<void>(WaitForSingleObject(hold().interrupted, INFINITE));
     }
-    take_or(console_state::interrupted, console_state::held);
+    take(out_of_the_read);
 #ifdef F2C_CLASSIFIED_BYTES
     if (character >= F2C_CLASSIFIED_BYTES) {
         return 'x';

@@ -1,7 +1,9 @@
 # build_flags, which each executable of ours links (the benchmark's C program
 # too): warnings, reproducible paths, ENABLE_HARDENING, ENABLE_SANITIZERS and
-# LINK_STATIC_PIE or LINK_STATIC. An option beyond the warnings is used only where the
-# toolchain takes it for the target; the configure step names those it does not.
+# LINK_STATIC_PIE or LINK_STATIC. The options that some target's toolchain
+# lacks are checked (add_build_flags_if_accepted), and the configure step
+# names those it does not take; the rest, every g++ and mingw-w64 of the
+# supported Debian releases takes.
 
 include_guard(GLOBAL)
 set(CMAKE_POSITION_INDEPENDENT_CODE ON)
@@ -12,9 +14,12 @@ add_library(build_flags INTERFACE)
 target_compile_options(build_flags INTERFACE
   -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow
   # No build paths in what we build, so that any checkout builds the same bytes.
-  -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-  # Keep the code generation options in the executables, where tests read them.
-  -frecord-gcc-switches)
+  -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=)
+# Keep the code generation options in ELF executables, where test_hardening
+# reads them.
+if(NOT WIN32)
+  target_compile_options(build_flags INTERFACE -frecord-gcc-switches)
+endif()
 # A Windows executable holds the time it was linked unless told not to.
 if(MINGW)
   target_link_options(build_flags INTERFACE LINKER:--no-insert-timestamp)

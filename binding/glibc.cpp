@@ -1,8 +1,11 @@
-// The signal hold and the read's waits on POSIX systems: the library's
-// signals are blocked from the start of MAIN__, and unblocked only around
-// the read(2) that refills the read statement's input. That refill also
-// gives the library the letter x for each byte past its character table
-// (F2C_CLASSIFIED_BYTES, which the build sets where the table is too short).
+// The signal hold and the read's waits with the GNU C library (Linux): the
+// library's signals are blocked from the start of MAIN__, and unblocked only
+// around the read(2) that refills the read statement's input, a stream of
+// ours made with glibc's fopencookie, which it locks itself
+// (__fsetlocking). That refill also gives the library the letter x for each
+// byte past its character table (F2C_CLASSIFIED_BYTES, which the build sets
+// where the table is too short). A C library without those two (the BSDs'
+// and macOS's, which have funopen) needs a file of its own.
 
 #include <algorithm>
 #include <cerrno>
@@ -65,7 +68,10 @@ void f2c::hold_signals()
 // standard input's own, which is never read. It is fully buffered, so that
 // the C library flushes no other stream before it refills this one, and the
 // program locks it itself (FSETLOCKING_BYCALLER: it has one thread), so that
-// its refill runs with no lock of the stream's taken either.
+// its refill runs with no lock of the stream's taken either. A handler that
+// ran with that lock taken gets through today only because glibc's stream
+// locks are recursive, which glibc does not promise: exit flushes and
+// unbuffers every stream, this one too.
 void f2c::let_signals_in_while_waiting()
 {
     static char buffer[BUFSIZ];
