@@ -1,6 +1,6 @@
 """The daily scripts take the names they know and refuse any other, before
 they install or build anything, saying which names they know; every
-architecture of the table has its presets, and no preset names another; the
+architecture of the table has its preset, and no preset names another; the
 source package holds the checkout's files and nothing that a work tree
 gathers; the package's clean testbed maps the caller's own subordinate ids,
 whoever else has some; a build in a clean root fails but where the archive
@@ -25,15 +25,11 @@ def test_the_tables_rows_and_their_presets_agree(table, hidden):
         names = {row.split()[0] for row in rows if row.strip() and not row.startswith("#")}
     with open(SOURCE / "CMakePresets.json", encoding="utf-8") as file:
         presets = json.load(file)
-    configured = {preset["name"] for preset in presets["configurePresets"]
-                  if preset.get("inherits") == hidden}
-    for kind, found in [("configure", configured),
-                        *((kind, {preset["name"] for preset in presets[f"{kind}Presets"]
-                                  if preset.get("configurePreset") in configured})
-                          for kind in ("build", "test"))]:
-        assert not names - found, f"{kind} presets missing for {sorted(names - found)}"
-        assert not found - names, f"{kind} presets for {sorted(found - names)}, " \
-            f"which cmake/{table} does not have"
+    found = {preset["name"] for preset in presets["configurePresets"]
+             if preset.get("inherits") == hidden}
+    assert not names - found, f"presets missing for {sorted(names - found)}"
+    assert not found - names, f"presets for {sorted(found - names)}, " \
+        f"which cmake/{table} does not have"
 
 
 def test_the_source_package_holds_the_checkouts_files_only(tmp_path):
@@ -132,11 +128,30 @@ def test_an_unknown_name_is_refused(nothing_installs, command, refused):
     assert b" shared " in result.stderr and b" i386 " in result.stderr
 
 
-@pytest.mark.parametrize("name", ["shared", "lint", "arm64", "riscv64"])
+@pytest.mark.parametrize("name", ["shared", "lint", "arm64", "lint-windows"])
 def test_a_known_name_goes_on_to_install(nothing_installs, name):
     result = run_script(["script/setup", name], nothing_installs)
-    assert result.returncode == 99, result.stderr
-    assert b"was run" in result.stderr and b"not a name it knows" not in result.stderr
+    assert result.returncode in (3, 99) if name == "lint-windows" else result.returncode == 99, \
+        result.stderr
+    if result.returncode == 99:
+        assert b"was run" in result.stderr and b"not a name it knows" not in result.stderr
+    else:  # this release has no wine
+        assert b"has no wine" in result.stderr
+
+
+def test_a_target_this_release_has_not_stops_before_anything_installs(nothing_installs):
+    releases = list(pathlib.Path("/var/lib/apt/lists").glob("*Release"))
+    listed = " ".join(line for release in releases for line in release.read_text().splitlines()
+                      if line.startswith("Architectures:")).split()
+    with open(SOURCE / "cmake/architectures.txt", encoding="utf-8") as rows:
+        lacking = [row.split()[0] for row in rows if row.strip() and not row.startswith("#")
+                   and row.split()[0] not in listed]
+    if not releases or not lacking:
+        pytest.skip("this release has every architecture of cmake/architectures.txt")
+    result = run_script(["script/setup", lacking[0]], nothing_installs)
+    assert result.returncode == 3, result.stderr
+    assert b"was run" not in result.stderr
+    assert f"has no {lacking[0]} packages".encode() in result.stderr
 
 
 # What /etc/subuid and /etc/subgid hold on a machine that has a user besides
