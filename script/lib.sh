@@ -7,6 +7,14 @@ sudo=
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
 
+# presets: the names of CMakePresets.json's configure presets but the hidden
+# ones, a line each: the builds that the scripts take. Read with awk, as
+# before anything is installed there is no JSON reader.
+presets() {
+  awk -F'"' '$2 == "name" { if (name != "") print name; name = $4 }
+    $2 == "hidden" { name = "" } END { if (name != "") print name }' CMakePresets.json
+}
+
 # package_version: the version of debian/changelog's newest entry.
 package_version() { dpkg-parsechangelog --show-field Version; }
 

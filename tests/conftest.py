@@ -177,8 +177,12 @@ def pytest_configure(config):
     hypothesis.configuration.set_hypothesis_home_dir(
         os.path.join(config.facts["build_dir"], "tests", "hypothesis"))
     hypothesis.settings.register_profile("dev", max_examples=200, **_common)
-    hypothesis.settings.load_profile(
-        os.environ.get("HYPOTHESIS_PROFILE") or ("ci" if os.environ.get("CI") else "dev"))
+    # Programs installed, packaged or archived, or run under an emulator or
+    # wine, many times slower to start, take the package's examples.
+    profile = os.environ.get("HYPOTHESIS_PROFILE")
+    if not profile and (not build_dir or config.facts["emulator"]):
+        profile = "package"
+    hypothesis.settings.load_profile(profile or ("ci" if os.environ.get("CI") else "dev"))
 
 
 def pytest_unconfigure(config):
