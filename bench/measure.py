@@ -21,6 +21,10 @@ import sys
 import tempfile
 import time
 
+# The suite's reading of a process's peak memory.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests"))
+from programs import peak_memory_kib
+
 PROGRAMS = ("listpi", "fixedpi")
 # The build modes measured: the presets they are built with.
 PRESETS = ("default", "shared", "static-pie")
@@ -71,8 +75,7 @@ def peak_memory(path, megabytes=0):
     # A pipe holds at most 64 KiB: once the write is done, the program has
     # read all but the last of it. Let it drain before sampling.
     time.sleep(0.05)
-    with open(f"/proc/{child.pid}/status", encoding="ascii") as status:
-        peak = next(int(line.split()[1]) for line in status if line.startswith("VmHWM:"))
+    peak = peak_memory_kib(child.pid)
     child.communicate(b"1\n")
     if child.returncode != 0:
         sys.exit(f"{path} ended with {child.returncode}")

@@ -158,8 +158,7 @@ int read_character()
 void f2c::hold_signals()
 {
     set_state(console_state::held);
-    static const bool installed = SetConsoleCtrlHandler(take_console_interrupt, TRUE) != 0;
-    static_cast<void>(installed);
+    static_cast<void>(SetConsoleCtrlHandler(take_console_interrupt, TRUE));
 }
 
 // Call after the read's start call. Standard input gets a full buffer (the

@@ -50,7 +50,8 @@ function(add_build_flags_if_accepted kind)
 endfunction()
 
 # Relative relocations packed into a table: less for the dynamic loader to
-# do on every start. Such an executable needs glibc 2.36 or later.
+# do on every start. Such an executable needs a glibc that knows them
+# (GLIBC_ABI_DT_RELR; debian/rules states its version for the package).
 add_build_flags_if_accepted(LINK -z,pack-relative-relocs)
 
 if(ENABLE_HARDENING)

@@ -15,8 +15,11 @@ presets() {
     $2 == "hidden" { name = "" } END { if (name != "") print name }' CMakePresets.json
 }
 
+# changelog FIELD: that field of debian/changelog's newest entry.
+changelog() { dpkg-parsechangelog --show-field "$1"; }
+
 # package_version: the version of debian/changelog's newest entry.
-package_version() { dpkg-parsechangelog --show-field Version; }
+package_version() { changelog Version; }
 
 # deb ARCH: the package that script/debian/package or script/debian/cross
 # ARCH builds for ARCH.
@@ -143,6 +146,17 @@ released() {
       "this target cannot be built here"
 }
 
+# made_twice FILE COMMAND...: the command, which makes the file that it is
+# given, run for FILE and again for a copy beside it, which must be the same
+# bytes; says so, with its sum.
+made_twice() {
+  "${@:2}" "$1"
+  "${@:2}" "$1.again"
+  cmp "$1" "$1.again"
+  rm "$1.again"
+  echo "$1, the same bytes when made twice: $(sha256sum <"$1" | cut -d' ' -f1)"
+}
+
 # logged LOG COMMAND...: the command, its output in LOG; where it fails, the
 # end of LOG shown and its status returned.
 logged() {
@@ -163,13 +177,25 @@ row() {
 # names TABLE: the names of the rows of TABLE (under cmake/).
 names() { awk '!/^#/ && NF { print $1 }' "cmake/$1"; }
 
+# row_or_refuse TABLE NAME VARIABLE...: row, but where NAME has no row of
+# TABLE the script ends with status 2, saying so.
+row_or_refuse() {
+  row "$@" || { echo "${0#./}: $2: not a row of cmake/$1" >&2; exit 2; }
+}
+
 # architecture NAME: its row of cmake/architectures.txt; architectures: their
 # names. windows_target NAME, windows_targets: those of cmake/windows.txt.
 # shellcheck disable=SC2034  # the fields of a row, for the scripts
 triplet='' processor='' compiler='' emulator='' package='' runtime=''
-architecture() { row architectures.txt "$1" triplet processor compiler emulator; }
+# known_architecture NAME and known_windows_target NAME: the same, refusing
+# a NAME that has none.
+architecture_fields=(triplet processor compiler emulator)
+windows_fields=(triplet processor package runtime)
+architecture() { row architectures.txt "$1" "${architecture_fields[@]}"; }
+known_architecture() { row_or_refuse architectures.txt "$1" "${architecture_fields[@]}"; }
 architectures() { names architectures.txt; }
-windows_target() { row windows.txt "$1" triplet processor package runtime; }
+windows_target() { row windows.txt "$1" "${windows_fields[@]}"; }
+known_windows_target() { row_or_refuse windows.txt "$1" "${windows_fields[@]}"; }
 windows_targets() { names windows.txt; }
 
 # export_tree DIR: the checkout's files, committed or not but not ignored,
@@ -267,7 +293,7 @@ sbuild_in() {
   echo "==> sbuild $suite${*:+ $*}, with $suite's lintian (log: $out/sbuild.log)"
   logged "$out/sbuild.log" env -C "$out" sbuild --chroot-mode=unshare \
     --chroot="$PWD/$root" --dist="$suite" \
-    --run-lintian --lintian-opts="--pedantic --info" --no-run-piuparts --no-run-autopkgtest \
+    --run-lintian --lintian-opts="--pedantic --display-info" --no-run-piuparts --no-run-autopkgtest \
     "$@" "valorpi_$version.dsc" || status=$?
   # The log, not its copy named by the time.
   log=$(find "$out" -maxdepth 1 -name 'valorpi_*.build' ! -name '*Z.build')
@@ -279,7 +305,7 @@ sbuild_in() {
   fi
   grep -E '^(Status|Build-Time|Lintian):' "$log"
   # A build for another release than the changelog's names it in its .changes.
-  [ "$suite" = "$(dpkg-parsechangelog --show-field Distribution)" ] ||
+  [ "$suite" = "$(changelog Distribution)" ] ||
     mismatch=distribution-and-changes-mismatch
   lintian_tags "$log" "lintian on $suite" $mismatch
 }

@@ -38,11 +38,6 @@ EMULATOR_ABORT_NOTE = re.compile(rb"qemu: uncaught target signal 6 \(Aborted\) -
 # The linkages in which an executable holds everything, its C library too.
 SELF_CONTAINED = ("static-pie", "all-static")
 
-# Debian's packages for another architecture than this machine's, which
-# script/setup ARCH unpacks into build/debian/ARCH/root: nothing of that
-# architecture is installed here.
-TARGETS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build", "debian")
-
 # Generous bound on a run that should end by itself; only hit on a hang.
 TIMEOUT = 30
 
@@ -104,6 +99,15 @@ def wait_until_blocked(pid):
             return
         assert time.monotonic() < deadline, f"still in state {state}"
         time.sleep(0.001)
+
+
+def peak_memory_kib(pid):
+    """The peak resident memory of a running process (VmHWM), in KiB."""
+    with open(f"/proc/{pid}/status", encoding="ascii") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    raise AssertionError("no VmHWM in /proc status")
 
 
 def read_exactly(stream, size):

@@ -7,10 +7,11 @@ packages for it, as its users have it."""
 
 import os
 import re
+import shlex
 
 import pytest
 
-from programs import SELF_CONTAINED, TARGETS, needed, readelf, run
+from programs import SELF_CONTAINED, needed, readelf, run
 
 
 def test_libf2c_linked_as_asked(facts, executable):
@@ -63,10 +64,16 @@ def test_another_architecture_loads_the_c_library_of_its_debian_packages(
         pytest.skip("the programs run on this machine's own C library")
     if facts["linkage"] in SELF_CONTAINED:
         pytest.skip("a static executable holds its C library")
-    # The target's dynamic loader, which the emulator command ends with,
-    # lists what it loads for the program, and runs nothing.
+    # The command that script/setup ARCH writes ends with the target's
+    # dynamic loader and the library path of Debian's packages for it, which
+    # it unpacked: the loader lists what it loads for the program, and runs
+    # nothing.
+    if emulator[-2:-1] != ["--library-path"]:
+        pytest.skip(f"the programs run by {shlex.join(emulator)}, which names no dynamic "
+                    "loader and library path of the target's (script/setup ARCH writes one)")
+    unpacked = [os.path.realpath(path) + os.sep for path in emulator[-1].split(":")]
     result = run([*emulator, "--list", executable])
     loaded = dict(re.findall(rb"^\s*(\S+) => (\S+)", result.stdout, re.MULTILINE))
     assert result.returncode == 0 and b"libc.so.6" in loaded, result.stdout
     c_library = os.path.realpath(loaded[b"libc.so.6"].decode())
-    assert c_library.startswith(os.path.realpath(TARGETS) + os.sep), c_library
+    assert c_library.startswith(tuple(unpacked)), c_library

@@ -5,7 +5,7 @@ import subprocess
 
 import pytest
 
-from programs import ABORTED, TIMEOUT, first_line, read_exactly
+from programs import ABORTED, TIMEOUT, first_line, peak_memory_kib, read_exactly
 
 
 def close_stdin():
@@ -40,14 +40,6 @@ def test_run_ends_the_same_without_a_usable_standard_error(
     result = subprocess.run(command, input=stdin, stdout=subprocess.PIPE,
                             timeout=TIMEOUT, check=False, **unusable_stderr)
     assert (result.returncode, result.stdout) == (status, record)
-
-
-def peak_memory_kib(pid):
-    with open(f"/proc/{pid}/status", encoding="ascii") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    raise AssertionError("no VmHWM in /proc status")
 
 
 def peak_memory_after(command, record, blanks):
