@@ -6,6 +6,7 @@
 sudo=
 [ "$(id -u)" -eq 0 ] || sudo=sudo
 codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
+release_name=$(. /etc/os-release && echo "$PRETTY_NAME")
 
 # presets: the names of CMakePresets.json's configure presets but the hidden
 # ones, a line each: the builds that the scripts take. Read with awk, as
@@ -142,7 +143,7 @@ released() {
   ls /var/lib/apt/lists/*Release >/dev/null 2>&1 || apt_update >/dev/null
   grep -lx "Codename: $codename" /var/lib/apt/lists/*Release |
     xargs -r grep -qE "^Architectures:.* $1( |$)" ||
-    cannot "$(. /etc/os-release && echo "$PRETTY_NAME") has no $1 packages:" \
+    cannot "$release_name has no $1 packages:" \
       "this target cannot be built here"
 }
 

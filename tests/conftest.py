@@ -71,11 +71,13 @@ def build_facts(build_dir):
     path = os.path.join(build_dir, "build-facts.json")
     try:
         with open(path, encoding="utf-8") as file:
-            return json.load(file)
+            facts = json.load(file)
     except OSError as error:
         raise pytest.UsageError(
             f"--build-dir={build_dir}: no build facts there ({error.strerror}); "
             "configure and build it first") from None
+    facts["left_out"] = left_out(*facts["conditions"])
+    return facts
 
 
 def installed_facts(root, scratch, conditions, prefix="usr", linkage="shared"):
@@ -190,10 +192,21 @@ def pytest_unconfigure(config):
         shutil.rmtree(config.scratch)
 
 
+def left_out_reason(item):
+    return item.config.facts["left_out"].get(item.module.__name__.removeprefix("test_"))
+
+
+def pytest_collection_finish(session):
+    """A run of modules that are all left out ends with status 77, which
+    CTest takes as not run, saying why."""
+    reasons = {left_out_reason(item) for item in session.items}
+    if session.items and None not in reasons:
+        pytest.exit("left out: " + "; ".join(sorted(reasons)), returncode=77)
+
+
 def pytest_runtest_setup(item):
     """Skips the modules that the build leaves out, saying why."""
-    module = item.module.__name__.removeprefix("test_")
-    reason = item.config.facts["left_out"].get(module)
+    reason = left_out_reason(item)
     if reason is not None:
         pytest.skip(f"left out: {reason}")
 
