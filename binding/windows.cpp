@@ -3,7 +3,9 @@
 // console's Ctrl-C, which the C runtime's own control handler turns into
 // SIGINT on a thread of the console's.
 
+#include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 
 #define WIN32_LEAN_AND_MEAN
@@ -40,7 +42,14 @@ namespace {
 // The program never holds the lock while it reads or writes, and the
 // handler cancels only while the state is interrupted, when the program's
 // one I/O is the read: a write is never cancelled.
-enum class console_state { passed, held, held_interrupted, waiting, interrupted, taken };
+enum class console_state : std::uint8_t {
+    passed,
+    held,
+    held_interrupted,
+    waiting,
+    interrupted,
+    taken
+};
 
 struct console_hold {
     SRWLOCK lock = SRWLOCK_INIT;

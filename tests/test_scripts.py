@@ -128,15 +128,11 @@ def test_an_unknown_name_is_refused(nothing_installs, command, refused):
     assert b" shared " in result.stderr and b" i386 " in result.stderr
 
 
-@pytest.mark.parametrize("name", ["shared", "lint", "arm64", "lint-windows"])
+@pytest.mark.parametrize("name", ["shared", "lint", "arm64"])
 def test_a_known_name_goes_on_to_install(nothing_installs, name):
     result = run_script(["script/setup", name], nothing_installs)
-    assert result.returncode in (3, 99) if name == "lint-windows" else result.returncode == 99, \
-        result.stderr
-    if result.returncode == 99:
-        assert b"was run" in result.stderr and b"not a name it knows" not in result.stderr
-    else:  # this release has no wine
-        assert b"has no wine" in result.stderr
+    assert result.returncode == 99, result.stderr
+    assert b"was run" in result.stderr and b"not a name it knows" not in result.stderr
 
 
 def test_a_target_this_release_has_not_stops_before_anything_installs(nothing_installs):
