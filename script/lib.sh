@@ -178,25 +178,16 @@ row() {
 # names TABLE: the names of the rows of TABLE (under cmake/).
 names() { awk '!/^#/ && NF { print $1 }' "cmake/$1"; }
 
-# row_or_refuse TABLE NAME VARIABLE...: row, but where NAME has no row of
-# TABLE the script ends with status 2, saying so.
-row_or_refuse() {
-  row "$@" || { echo "${0#./}: $2: not a row of cmake/$1" >&2; exit 2; }
-}
+# not_a_row NAME TABLE: end the script with status 2, saying so.
+not_a_row() { echo "${0#./}: $1: not a row of cmake/$2" >&2; exit 2; }
 
 # architecture NAME: its row of cmake/architectures.txt; architectures: their
 # names. windows_target NAME, windows_targets: those of cmake/windows.txt.
 # shellcheck disable=SC2034  # the fields of a row, for the scripts
 triplet='' processor='' compiler='' emulator='' package='' runtime=''
-# known_architecture NAME and known_windows_target NAME: the same, refusing
-# a NAME that has none.
-architecture_fields=(triplet processor compiler emulator)
-windows_fields=(triplet processor package runtime)
-architecture() { row architectures.txt "$1" "${architecture_fields[@]}"; }
-known_architecture() { row_or_refuse architectures.txt "$1" "${architecture_fields[@]}"; }
+architecture() { row architectures.txt "$1" triplet processor compiler emulator; }
 architectures() { names architectures.txt; }
-windows_target() { row windows.txt "$1" "${windows_fields[@]}"; }
-known_windows_target() { row_or_refuse windows.txt "$1" "${windows_fields[@]}"; }
+windows_target() { row windows.txt "$1" triplet processor package runtime; }
 windows_targets() { names windows.txt; }
 
 # export_tree DIR: the checkout's files, committed or not but not ignored,
