@@ -75,8 +75,10 @@ lintian_tags() {
 }
 
 # apt_update: apt's lists brought up to date once an hour for all the
-# scripts of this checkout (the stamp build/apt-updated).
-apt_update() {
+# scripts of this checkout (the stamp build/apt-updated), one at a time among
+# the scripts side by side (a lock on this file), as apt_get.
+apt_update() { (flock 9 && lists_updated) 9<script/lib.sh; }
+lists_updated() {
   [ -z "$(find build/apt-updated -mmin -60 2>/dev/null)" ] || return 0
   $sudo apt-get update -q
   mkdir -p build && touch build/apt-updated
@@ -93,7 +95,7 @@ installed() {
 apt_get() {
   (
     flock 9
-    apt_update
+    lists_updated
     $sudo env DEBIAN_FRONTEND=noninteractive \
       apt-get -y -q --no-install-recommends -o DPkg::Lock::Timeout=600 "$@"
   ) 9<script/lib.sh
