@@ -1,5 +1,6 @@
 import json
 import os
+import pathlib
 import re
 import resource
 import shlex
@@ -192,23 +193,32 @@ def pytest_unconfigure(config):
         shutil.rmtree(config.scratch)
 
 
-def left_out_reason(item):
-    return item.config.facts["left_out"].get(item.module.__name__.removeprefix("test_"))
-
-
-def pytest_collection_finish(session):
-    """A run of modules that are all left out ends with status 77, which
-    CTest takes as not run, saying why."""
-    reasons = {left_out_reason(item) for item in session.items}
-    if session.items and None not in reasons:
-        pytest.exit("left out: " + "; ".join(sorted(reasons)), returncode=77)
-
-
 def pytest_runtest_setup(item):
     """Skips the modules that the build leaves out, saying why."""
-    reason = left_out_reason(item)
+    reason = item.config.facts["left_out"].get(item.module.__name__.removeprefix("test_"))
     if reason is not None:
         pytest.skip(f"left out: {reason}")
+
+
+def left_out_named(config):
+    """The reasons for the modules named on the command line, where every one
+    of them is left out (as CTest names one); else nothing."""
+    left_out = getattr(config, "facts", {}).get("left_out", {})
+    modules = {pathlib.Path(arg.split("::")[0]).stem.removeprefix("test_") for arg in config.args}
+    return [left_out[module] for module in sorted(modules)] if modules <= left_out.keys() else []
+
+
+def pytest_sessionfinish(session, exitstatus):
+    """A run of left-out modules only, whose tests all skipped or which
+    skipped whole, ends with status 77, which CTest shows as not run."""
+    if left_out_named(session.config) and exitstatus in (pytest.ExitCode.OK,
+                                                         pytest.ExitCode.NO_TESTS_COLLECTED):
+        session.exitstatus = 77
+
+
+def pytest_terminal_summary(terminalreporter, config):
+    for reason in left_out_named(config):
+        terminalreporter.write_line(f"left out: {reason}")
 
 
 @pytest.fixture(scope="session")
