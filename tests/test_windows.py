@@ -115,15 +115,18 @@ def test_a_ctrl_c_at_the_console_ends_the_run_with_the_report(program, typed, st
         assert re.search(rb"\n(\^C)?Interrupt\n$", seen), seen
 
 
-def handler_retries(pid):
-    """Whether a thread of the process besides its first has gone to sleep
-    and woken again and again: the binding's control handler, which retries
-    the cancel of a read that it cannot cancel. Windows runs each Ctrl-C's
-    handler on a thread of its own, which wine makes a thread of the process."""
+def threads(pid):
+    return set(os.listdir(f"/proc/{pid}/task"))
+
+
+def handler_retries(pid, before):
+    """Whether a thread of the process that was not there before has gone to
+    sleep and woken again and again: the binding's control handler, which
+    retries the cancel of a read that it cannot cancel. Windows runs each
+    Ctrl-C's handler on a thread of its own, which wine makes a thread of the
+    process."""
     tasks = f"/proc/{pid}/task"
-    for task in os.listdir(tasks):
-        if task == str(pid):
-            continue
+    for task in threads(pid) - before:
         try:
             with open(f"{tasks}/{task}/status", encoding="ascii") as status:
                 switches = re.search(r"^voluntary_ctxt_switches:\s+(\d+)$", status.read(),
@@ -150,9 +153,10 @@ def test_a_ctrl_c_while_waiting_on_a_pipe_ends_the_run(program, tmp_path):
     writer = os.open(fifo, os.O_WRONLY)
     try:
         console.expect(rb"\r\n")  # the record is out: the program waits
+        before = threads(console.pid)
         console.sendintr()
         deadline = time.monotonic() + TIMEOUT
-        while console.isalive() and not handler_retries(console.pid):
+        while console.isalive() and not handler_retries(console.pid, before):
             assert time.monotonic() < deadline, "the Ctrl-C was not taken"
             time.sleep(0.05)
     finally:
