@@ -192,6 +192,20 @@ architectures() { names architectures.txt; }
 windows_target() { row windows.txt "$1" triplet processor package runtime; }
 windows_targets() { names windows.txt; }
 
+# source_commit: the commit that the checkout's files are, with "+changes"
+# where they are not that commit's (uncommitted changes, or untracked files
+# that git does not ignore).
+source_commit() {
+  local git=(git -c safe.directory="$PWD") commit
+  commit=$("${git[@]}" rev-parse --verify -q HEAD) || commit=none
+  [ -z "$("${git[@]}" status --porcelain)" ] || commit+=+changes
+  echo "$commit"
+}
+
+# made_from DIR: records in DIR/commit what the files that a script made
+# there were made from (source_commit), for script/release.
+made_from() { source_commit >"$1/commit"; }
+
 # export_tree DIR: the checkout's files, committed or not but not ignored,
 # copied into DIR. The checkout may be another user's.
 export_tree() {

@@ -5,13 +5,16 @@ source package holds the checkout's files and nothing that a work tree
 gathers; the package's clean testbed maps the caller's own subordinate ids,
 whoever else has some; a build in a clean root fails but where the archive
 cannot make it (it does not serve what it lists, or has no cross toolchain
-for the target); a package is in the archive where apt-cache shows it."""
+for the target); a package is in the archive where apt-cache shows it; a
+release holds what was made and its sums, is a clean commit's alone, and
+signs its sums with the key it is given."""
 
 import json
 import os
 import pathlib
 import shutil
 import subprocess
+import tempfile
 
 import pytest
 
@@ -272,46 +275,124 @@ MAKERS = {
 }
 
 
-@pytest.mark.parametrize("cannot, fail, ends, missing", [
-    ("", "", 0, []),
-    ("s390x", "", 0, ["valorpi_{v}_s390x.deb", "valorpi-{v}-linux-s390x.tar.xz"]),
-    ("", "windows", 1, None),
-], ids=["every file", "one cannot be made here", "one fails"])
-def test_the_release_holds_what_was_made_and_their_sums(tmp_path, cannot, fail, ends, missing):
+def git(checkout, *args):
+    subprocess.run(["git", "-c", "user.name=test", "-c", "user.email=test@localhost", *args],
+                   cwd=checkout, check=True, capture_output=True)
+
+
+def release_checkout(tmp_path, cannot="-", fail="-"):
+    """A checkout, committed, whose makers are stubs, and the environment
+    that script/release runs in there."""
     if not all(os.path.exists(f"/usr/bin/{tool}") for tool in ("dpkg-parsechangelog", "git")):
         pytest.skip("no dpkg-parsechangelog or git: script/setup installs them")
     checkout = scripts_checkout(tmp_path)
     shutil.copytree(SOURCE / "cmake", checkout / "cmake")
+    shutil.copy(SOURCE / ".gitignore", checkout)
     for maker, files in MAKERS.items():
         (checkout / "script" / maker).write_text(
             "#!/bin/sh\nset -e\narch=$(dpkg --print-architecture)\n"
             "v=$(dpkg-parsechangelog --show-field Version)\n"
-            f'[ "$1" != "{cannot or "-"}" ] || {{ echo "cannot make $1" >&2; exit 3; }}\n'
-            f'[ "$1" != "{fail or "-"}" ] || exit 1\n'
-            f'for file in {files}; do mkdir -p "${{file%/*}}"; echo "$file" >"$file"; done\n')
-    result = subprocess.run(["script/release"], cwd=checkout, env=stubs(tmp_path / "bin", READY),
-                            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60,
-                            check=False)
+            f'[ "$1" != "{cannot}" ] || {{ echo "cannot make $1" >&2; exit 3; }}\n'
+            f'[ "$1" != "{fail}" ] || exit 1\n'
+            f"for file in {files}; do mkdir -p \"${{file%/*}}\"; echo \"$file\" >\"$file\";\n"
+            '  git rev-parse HEAD >"${file%/*}/commit"; done\n')
+    git(checkout, "add", "--all")
+    git(checkout, "commit", "-q", "-m", "release")
+    return checkout, stubs(tmp_path / "bin", READY)
+
+
+def release(checkout, env, *args):
+    return subprocess.run(["script/release", *args], cwd=checkout, env=env,
+                          stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60,
+                          check=False)
+
+
+@pytest.mark.parametrize("cannot, fail, ends, missing", [
+    ("-", "-", 0, []),
+    ("s390x", "-", 0, ["valorpi_{v}_s390x.deb", "valorpi-{v}-linux-s390x.tar.xz"]),
+    ("-", "windows", 1, None),
+], ids=["every file", "one cannot be made here", "one fails"])
+def test_the_release_holds_what_was_made_and_their_sums(tmp_path, cannot, fail, ends, missing):
+    checkout, env = release_checkout(tmp_path, cannot, fail)
+    result = release(checkout, env)
     assert result.returncode == ends, result.stderr
     if ends:
         return
     version = subprocess.run(["dpkg-parsechangelog", "--show-field", "Version"], cwd=SOURCE,
                              capture_output=True, text=True, check=True).stdout.strip()
     missing = {name.format(v=version) for name in missing}
-    release = checkout / "build/release" / version
+    release_dir = checkout / "build/release" / version
     architectures = [row.split()[0] for row in (SOURCE / "cmake/architectures.txt").open()
                      if row.strip() and not row.startswith("#")]
     here = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
                           check=True).stdout.strip()
     windows = [row.split()[0] for row in (SOURCE / "cmake/windows.txt").open()
                if row.strip() and not row.startswith("#")]
-    made = {f"valorpi_{version}.dsc", f"valorpi_{version}.tar.xz",
+    made = {f"valorpi_{version}.dsc", f"valorpi_{version}.tar.xz", "COMMIT",
             *(f"valorpi-{version}-{name}-x86_64.zip" for name in windows)}
     for arch in {here, *architectures}:
         made |= {f"valorpi_{version}_{arch}.deb", f"valorpi-{version}-linux-{arch}.tar.xz"}
-    assert {path.name for path in release.iterdir()} == made - missing | {"SHA256SUMS"}
-    sums = (release / "SHA256SUMS").read_text().splitlines()
+    assert {path.name for path in release_dir.iterdir()} == made - missing | {"SHA256SUMS"}
+    sums = (release_dir / "SHA256SUMS").read_text().splitlines()
     assert sorted(line.split("  ")[1] for line in sums) == sorted(made - missing)
-    subprocess.run(["sha256sum", "--quiet", "-c", "SHA256SUMS"], cwd=release, check=True)
+    subprocess.run(["sha256sum", "--quiet", "-c", "SHA256SUMS"], cwd=release_dir, check=True)
+    head = subprocess.run(["git", "rev-parse", "HEAD"], cwd=checkout, capture_output=True,
+                          text=True, check=True).stdout
+    assert (release_dir / "COMMIT").read_text() == head
     said = result.stdout.split("Not in it", 1)[1] if "Not in it" in result.stdout else ""
     assert sorted(line.split(":")[0].strip() for line in said.splitlines()[1:]) == sorted(missing)
+    assert "SHA256SUMS unsigned" in result.stdout
+
+
+@pytest.mark.parametrize("change, refusal", [
+    ("untracked", "changes that no commit holds"),
+    ("another commit", "is made from"),
+])
+def test_the_release_is_a_commits_alone(tmp_path, change, refusal):
+    checkout, env = release_checkout(tmp_path)
+    assert release(checkout, env).returncode == 0
+    if change == "untracked":
+        (checkout / "debian" / "planted").write_text("not committed\n")
+        result = release(checkout, env)
+    else:
+        # What the makers made before stays; the commit moves on.
+        git(checkout, "commit", "-q", "--allow-empty", "-m", "another")
+        result = release(checkout, env, "--reuse")
+    assert result.returncode == 1, result.stdout
+    assert refusal in result.stderr
+
+
+def check_signature(checkout, env, result):
+    """The release made, and its sums' signature good, and only for them."""
+    assert result.returncode == 0, result.stderr
+    version = subprocess.run(["dpkg-parsechangelog", "--show-field", "Version"], cwd=SOURCE,
+                             capture_output=True, text=True, check=True).stdout.strip()
+    release_dir = checkout / "build/release" / version
+    verified = subprocess.run(["gpg", "--batch", "--verify", "SHA256SUMS.asc", "SHA256SUMS"],
+                              cwd=release_dir, env=env, capture_output=True, text=True,
+                              check=False)
+    assert verified.returncode == 0, verified.stderr
+    # The signature is of the sums as they are: a changed sum fails it.
+    (release_dir / "SHA256SUMS").write_text("0" * 64 + "  COMMIT\n")
+    assert subprocess.run(["gpg", "--batch", "--verify", "SHA256SUMS.asc", "SHA256SUMS"],
+                          cwd=release_dir, env=env, capture_output=True,
+                          check=False).returncode != 0
+
+
+def test_the_release_signs_its_sums_with_the_key_it_is_given(tmp_path):
+    if not shutil.which("gpg"):
+        pytest.skip("no gpg: script/setup installs it")
+    checkout, env = release_checkout(tmp_path)
+    # A home of its own, whose agent's socket path is short enough.
+    home = tempfile.mkdtemp(prefix="valorpi-gpg.")
+    env = {**env, "GNUPGHOME": home}
+    try:
+        subprocess.run(["gpg", "--batch", "--passphrase", "", "--quick-generate-key",
+                        "valorpi test <test@localhost>", "ed25519", "sign", "never"],
+                       env=env, check=True, capture_output=True)
+        result = release(checkout, {**env, "RELEASE_KEY": "test@localhost"})
+        check_signature(checkout, env, result)
+    finally:
+        subprocess.run(["gpgconf", "--kill", "gpg-agent"], env=env, check=False,
+                       capture_output=True)
+        shutil.rmtree(home, ignore_errors=True)
