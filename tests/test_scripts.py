@@ -380,8 +380,8 @@ def check_signature(checkout, env, result):
 
 
 def test_the_release_signs_its_sums_with_the_key_it_is_given(tmp_path):
-    if not shutil.which("gpg"):
-        pytest.skip("no gpg: script/setup installs it")
+    if not all(shutil.which(tool) for tool in ("gpg", "gpg-agent")):
+        pytest.skip("no gpg or gpg-agent: script/setup installs them")
     checkout, env = release_checkout(tmp_path)
     # A home of its own, whose agent's socket path is short enough.
     home = tempfile.mkdtemp(prefix="valorpi-gpg.")
