@@ -21,11 +21,21 @@ import pytest
 SOURCE = pathlib.Path(__file__).resolve().parent.parent
 
 
+def table_names(table):
+    """The names of the rows of a table of cmake/, in order."""
+    with open(SOURCE / "cmake" / table, encoding="utf-8") as rows:
+        return [row.split()[0] for row in rows if row.strip() and not row.startswith("#")]
+
+
+def changelog_version():
+    return subprocess.run(["dpkg-parsechangelog", "--show-field", "Version"], cwd=SOURCE,
+                          capture_output=True, text=True, check=True).stdout.strip()
+
+
 @pytest.mark.parametrize("table, hidden", [("architectures.txt", "architecture"),
                                            ("windows.txt", "windows-target")])
 def test_the_tables_rows_and_their_presets_agree(table, hidden):
-    with open(SOURCE / "cmake" / table, encoding="utf-8") as rows:
-        names = {row.split()[0] for row in rows if row.strip() and not row.startswith("#")}
+    names = set(table_names(table))
     with open(SOURCE / "CMakePresets.json", encoding="utf-8") as file:
         presets = json.load(file)
     found = {preset["name"] for preset in presets["configurePresets"]
@@ -142,9 +152,7 @@ def test_a_target_this_release_has_not_stops_before_anything_installs(nothing_in
     releases = list(pathlib.Path("/var/lib/apt/lists").glob("*Release"))
     listed = " ".join(line for release in releases for line in release.read_text().splitlines()
                       if line.startswith("Architectures:")).split()
-    with open(SOURCE / "cmake/architectures.txt", encoding="utf-8") as rows:
-        lacking = [row.split()[0] for row in rows if row.strip() and not row.startswith("#")
-                   and row.split()[0] not in listed]
+    lacking = [name for name in table_names("architectures.txt") if name not in listed]
     if not releases or not lacking:
         pytest.skip("this release has every architecture of cmake/architectures.txt")
     result = run_script(["script/setup", lacking[0]], nothing_installs)
@@ -318,16 +326,13 @@ def test_the_release_holds_what_was_made_and_their_sums(tmp_path, cannot, fail, 
     assert result.returncode == ends, result.stderr
     if ends:
         return
-    version = subprocess.run(["dpkg-parsechangelog", "--show-field", "Version"], cwd=SOURCE,
-                             capture_output=True, text=True, check=True).stdout.strip()
+    version = changelog_version()
     missing = {name.format(v=version) for name in missing}
     release_dir = checkout / "build/release" / version
-    architectures = [row.split()[0] for row in (SOURCE / "cmake/architectures.txt").open()
-                     if row.strip() and not row.startswith("#")]
+    architectures = table_names("architectures.txt")
     here = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
                           check=True).stdout.strip()
-    windows = [row.split()[0] for row in (SOURCE / "cmake/windows.txt").open()
-               if row.strip() and not row.startswith("#")]
+    windows = table_names("windows.txt")
     made = {f"valorpi_{version}.dsc", f"valorpi_{version}.tar.xz", "COMMIT",
             *(f"valorpi-{version}-{name}-x86_64.zip" for name in windows)}
     for arch in {here, *architectures}:
@@ -365,8 +370,7 @@ def test_the_release_is_a_commits_alone(tmp_path, change, refusal):
 def check_signature(checkout, env, result):
     """The release made, and its sums' signature good, and only for them."""
     assert result.returncode == 0, result.stderr
-    version = subprocess.run(["dpkg-parsechangelog", "--show-field", "Version"], cwd=SOURCE,
-                             capture_output=True, text=True, check=True).stdout.strip()
+    version = changelog_version()
     release_dir = checkout / "build/release" / version
     verified = subprocess.run(["gpg", "--batch", "--verify", "SHA256SUMS.asc", "SHA256SUMS"],
                               cwd=release_dir, env=env, capture_output=True, text=True,
