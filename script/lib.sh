@@ -128,11 +128,13 @@ own_apt() {
   apt-get "${apt_state[@]}" update >/dev/null
 }
 
-# build_depends: install what debian/control asks to build and test.
+# build_depends: install what debian/control asks to build and test; to
+# build alone where DEB_BUILD_PROFILES is nocheck.
 build_depends() {
-  installed dpkg-dev && dpkg-checkbuilddeps debian/control 2>/dev/null && return 0
+  local profiles=(${DEB_BUILD_PROFILES:+-P"$DEB_BUILD_PROFILES"})
+  installed dpkg-dev && dpkg-checkbuilddeps "${profiles[@]}" debian/control 2>/dev/null && return 0
   echo "==> Installing the package's build dependencies"
-  apt_get build-dep ./
+  apt_get build-dep "${profiles[@]}" ./
 }
 
 # cannot WHY: say that this cannot be done here, and end with status 3,
@@ -185,12 +187,17 @@ not_a_row() { echo "${0#./}: $1: not a row of cmake/$2" >&2; exit 2; }
 
 # architecture NAME: its row of cmake/architectures.txt; architectures: their
 # names. windows_target NAME, windows_targets: those of cmake/windows.txt.
+# Their column release is made_in here.
 # shellcheck disable=SC2034  # the fields of a row, for the scripts
-triplet='' processor='' compiler='' emulator='' package='' runtime=''
-architecture() { row architectures.txt "$1" triplet processor compiler emulator; }
+triplet='' processor='' compiler='' emulator='' package='' runtime='' made_in=''
+architecture() { row architectures.txt "$1" triplet processor compiler emulator made_in; }
 architectures() { names architectures.txt; }
-windows_target() { row windows.txt "$1" triplet processor package runtime; }
+windows_target() { row windows.txt "$1" triplet processor package runtime made_in; }
 windows_targets() { names windows.txt; }
+
+# made_in ARCH: sets made_in to the release whose root makes the downloads
+# for ARCH: its row's, or for this machine's, which is no row, the oldest.
+made_in() { architecture "$1" || made_in=${releases[0]}; }
 
 # source_commit: the commit that the checkout's files are, with "+changes"
 # where they are not that commit's (uncommitted changes, or untracked files
@@ -207,9 +214,11 @@ source_commit() {
 made_from() { source_commit >"$1/commit"; }
 
 # export_tree DIR: the checkout's files, committed or not but not ignored,
-# copied into DIR. The checkout may be another user's.
+# copied into DIR. The checkout may be another user's. In in_root's copy,
+# which is such an export, all but build/.
 export_tree() {
   mkdir -p "$1"
+  if [ -n "${IN_ROOT-}" ]; then tar --exclude=./build -cf - . | tar -xf - -C "$1"; return; fi
   git -c safe.directory="$PWD" ls-files -z --cached --others --exclude-standard |
     xargs -0 tar -cf - | tar -xf - -C "$1"
 }
@@ -276,6 +285,32 @@ release_root() {
     flock 8
     [ -e "$root" ] || { mkroot buildd "$1" "${root%.tar}.new.tar" && mv "${root%.tar}.new.tar" "$root"; }
   ) 8>"$root.lock"
+}
+
+# in_root SUITE OUT COMMAND: the shell command run as root in a clean root
+# of SUITE (release_root's, brought up to date), in a copy of the checkout's
+# files at /srv/valorpi, with IN_ROOT set to SUITE; what it leaves in OUT
+# there copied to OUT here (emptied first), with OUT/packages, the root's
+# packages and their versions once it has run. Its output in OUT.log.
+in_root() {
+  local suite=$1 out=$2 command=$3 copy
+  user_namespace "no root of $suite can be made"
+  release_root "$suite"
+  rm -rf "$out" && mkdir -p "$out"
+  copy=$(mktemp -d "$PWD/build/in-root.XXXXXX")
+  export_tree "$copy/valorpi"
+  # shellcheck disable=SC2016  # expanded by the hooks' shell
+  local apt='chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get -y -q --no-install-recommends'
+  echo "==> In a clean root of $suite: $command (log: $out.log)"
+  logged "$out.log" mmdebstrap --quiet --mode=unshare --variant=custom --skip=update --format=null \
+    --setup-hook="mmtarfilter --path-exclude='/dev/*' <$root | tar -C \"\$1\" -x" \
+    --customize-hook="copy-in $copy/valorpi /srv" \
+    --customize-hook="$apt update && $apt upgrade" \
+    --customize-hook="chroot \"\$1\" env IN_ROOT=$suite sh -ec 'cd /srv/valorpi && $command'" \
+    --customize-hook="copy-out /srv/valorpi/$out $PWD/$(dirname "$out")" \
+    --customize-hook="chroot \"\$1\" dpkg-query -W -f='\${Package} \${Version} \${Architecture}\\n' >$PWD/$out/packages" \
+    "$suite" /dev/null || { local status=$?; rm -rf "$copy"; return "$status"; }
+  rm -rf "$copy"
 }
 
 # sbuild_in SUITE OUT [SBUILD-OPTION...]: the source package, made from the
