@@ -25,6 +25,8 @@ package_version() { changelog Version; }
 # deb ARCH: the package that script/debian/package or script/debian/cross
 # ARCH builds for ARCH.
 deb() { echo "build/package/$1/valorpi_$(package_version)_$1.deb"; }
+# buildinfo ARCH: its .buildinfo, which names what built it.
+buildinfo() { local deb; deb=$(deb "$1"); echo "${deb%.deb}.buildinfo"; }
 
 # The analysers of the lint preset, which script/setup lint and script/lint
 # install.
@@ -292,8 +294,8 @@ release_root() {
 # in_root SUITE OUT COMMAND: the shell command run as root in a clean root
 # of SUITE (release_root's, brought up to date), in a copy of the checkout's
 # files at /srv/valorpi, with IN_ROOT set to SUITE; what it leaves in OUT
-# there copied to OUT here (emptied first), with OUT/packages, the root's
-# packages and their versions once it has run. Its output in OUT.log.
+# there copied to OUT here (emptied first), with OUT/root: SUITE, then the
+# root's packages and their versions once it has run. Its output in OUT.log.
 in_root() {
   local suite=$1 out=$2 command=$3 copy
   user_namespace "no root of $suite can be made"
@@ -310,14 +312,15 @@ in_root() {
     --customize-hook="$apt update && $apt upgrade" \
     --customize-hook="chroot \"\$1\" env IN_ROOT=$suite sh -ec 'cd /srv/valorpi && $command'" \
     --customize-hook="copy-out /srv/valorpi/$out $PWD/$(dirname "$out")" \
-    --customize-hook="chroot \"\$1\" dpkg-query -W -f='\${Package} \${Version} \${Architecture}\\n' >$PWD/$out/packages" \
+    --customize-hook="{ echo $suite; chroot \"\$1\" dpkg-query -W -f='\${Package} \${Version} \${Architecture}\\n'; } >$PWD/$out/root" \
     "$suite" /dev/null || { local status=$?; rm -rf "$copy"; return "$status"; }
   rm -rf "$copy"
 }
 
 # sbuild_in SUITE OUT [SBUILD-OPTION...]: the source package, made from the
 # checkout's files, built in OUT as Debian's build daemons build it: sbuild,
-# in release_root's root of SUITE, in a user namespace, with no network;
+# in release_root's root of SUITE, in a user namespace, with no network
+# (OUT/root: SUITE; the .buildinfo names the packages it had);
 # SUITE's lintian on it, any tag but lintian_kept failing. Sets log to the
 # build's log. Cannot where no user namespace can be made, the archive does
 # not serve the build dependencies it lists, or SUITE has no
@@ -349,6 +352,7 @@ sbuild_in() {
     cannot "$suite has no crossbuild-essential for the target, which a cross build needs"
   fi
   grep -E '^(Status|Build-Time|Lintian):' "$log"
+  echo "$suite" >"$out/root"
   # A build for another release than the changelog's names it in its .changes.
   [ "$suite" = "$(changelog Distribution)" ] ||
     mismatch=distribution-and-changes-mismatch

@@ -272,12 +272,15 @@ def test_a_package_is_in_the_archive_where_apt_cache_shows_it(tmp_path, apt_cach
 
 
 # The scripts that make the release's files, each making its files in the
-# checkout, but where its name (its argument) is CANNOT, which it cannot
-# make here (status 3), or FAIL, which fails.
+# checkout, with the record of its root beside them (a root of "old" with one
+# package, or where sbuild built them, "old" alone), but where its name (its
+# argument) is CANNOT, which it cannot make here (status 3), or FAIL, which
+# fails.
 MAKERS = {
     "debian/package": "build/package/$arch/valorpi_$v.dsc build/package/$arch/valorpi_$v.tar.xz "
-                      "build/package/$arch/valorpi_${v}_$arch.deb",
-    "debian/cross": "build/package/$1/valorpi_${v}_$1.deb",
+                      "build/package/$arch/valorpi_${v}_$arch.deb "
+                      "build/package/$arch/valorpi_${v}_$arch.buildinfo",
+    "debian/cross": "build/package/$1/valorpi_${v}_$1.deb build/package/$1/valorpi_${v}_$1.buildinfo",
     "linux/archive": "build/static/$1/valorpi-$v-linux-$1.tar.xz",
     "windows/package": "build/package/$1/valorpi-$v-$1-x86_64.zip",
 }
@@ -303,7 +306,9 @@ def release_checkout(tmp_path, cannot="-", fail="-"):
             f'[ "$1" != "{cannot}" ] || {{ echo "cannot make $1" >&2; exit 3; }}\n'
             f'[ "$1" != "{fail}" ] || exit 1\n'
             f"for file in {files}; do mkdir -p \"${{file%/*}}\"; echo \"$file\" >\"$file\";\n"
-            '  git rev-parse HEAD >"${file%/*}/commit"; done\n')
+            '  git rev-parse HEAD >"${file%/*}/commit"; done\n'
+            + ('echo old >"${file%/*}/root"\n' if maker == "debian/cross" else
+               'printf "old\\nlibf2c2 1 all\\n" >"${file%/*}/root"\n'))
     git(checkout, "add", "--all")
     git(checkout, "commit", "-q", "-m", "release")
     return checkout, stubs(tmp_path / "bin", READY)
@@ -333,13 +338,29 @@ def test_the_release_holds_what_was_made_and_their_sums(tmp_path, cannot, fail, 
     here = subprocess.run(["dpkg", "--print-architecture"], capture_output=True, text=True,
                           check=True).stdout.strip()
     windows = table_names("windows.txt")
-    made = {f"valorpi_{version}.dsc", f"valorpi_{version}.tar.xz", "COMMIT",
-            *(f"valorpi-{version}-{name}-x86_64.zip" for name in windows)}
+    downloads = {f"valorpi_{version}.dsc", f"valorpi_{version}.tar.xz",
+                 *(f"valorpi-{version}-{name}-x86_64.zip" for name in windows)}
     for arch in {here, *architectures}:
-        made |= {f"valorpi_{version}_{arch}.deb", f"valorpi-{version}-linux-{arch}.tar.xz"}
-    assert {path.name for path in release_dir.iterdir()} == made - missing | {"SHA256SUMS"}
+        downloads |= {f"valorpi_{version}_{arch}.deb", f"valorpi-{version}-linux-{arch}.tar.xz"}
+    downloads -= missing
+    made = downloads | {"COMMIT", "ROOTS"} | {
+        name.replace(".deb", ".buildinfo") for name in downloads if name.endswith(".deb")}
+    assert {path.name for path in release_dir.iterdir()} == made | {"SHA256SUMS"}
     sums = (release_dir / "SHA256SUMS").read_text().splitlines()
-    assert sorted(line.split("  ")[1] for line in sums) == sorted(made - missing)
+    assert sorted(line.split("  ")[1] for line in sums) == sorted(made)
+    # Each download's root named once: its packages, or sbuild's .buildinfo.
+    named = {}
+    for line in (release_dir / "ROOTS").read_text().splitlines():
+        if not line.startswith(" "):
+            names, said = line.split(": ", 1)
+            named.update(dict.fromkeys(names.split(", "), said))
+    assert set(named) == downloads
+    for name, said in named.items():
+        assert said.startswith("built by sbuild in a clean root of Debian old, with the packages"
+                               f" that {name[:-4]}.buildinfo" if name.endswith(".deb") and
+                               here not in name else
+                               "made in a clean root of Debian old, with:"), name
+    assert "\n  libf2c2 1 all\n" in (release_dir / "ROOTS").read_text()
     subprocess.run(["sha256sum", "--quiet", "-c", "SHA256SUMS"], cwd=release_dir, check=True)
     head = subprocess.run(["git", "rev-parse", "HEAD"], cwd=checkout, capture_output=True,
                           text=True, check=True).stdout
