@@ -199,6 +199,7 @@ windows_targets() { names windows.txt; }
 
 # made_in ARCH: sets made_in to the release whose root makes the downloads
 # for ARCH: its row's, or for this machine's, which is no row, the oldest.
+# shellcheck disable=SC2034  # for the scripts
 made_in() { architecture "$1" || made_in=${releases[0]}; }
 
 # source_commit: the commit that the checkout's files are, with "+changes"
