@@ -45,6 +45,20 @@ def test_the_tables_rows_and_their_presets_agree(table, hidden):
         f"which cmake/{table} does not have"
 
 
+@pytest.mark.parametrize("table", ["architectures.txt", "windows.txt"])
+def test_each_row_is_made_in_one_of_the_releases(table):
+    """The last column of each row names the release whose root makes its
+    downloads: one of those that the scripts know, which sbuild_in and
+    in_root can make a root of."""
+    releases = subprocess.run(["bash", "-c", ". script/lib.sh && echo ${releases[@]}"],
+                              cwd=SOURCE, capture_output=True, text=True,
+                              check=True).stdout.split()
+    with open(SOURCE / "cmake" / table, encoding="utf-8") as rows:
+        made_in = {row.split()[0]: row.split()[-1] for row in rows
+                   if row.strip() and not row.startswith("#")}
+    assert {name for name, release in made_in.items() if release not in releases} == set()
+
+
 def test_the_source_package_holds_the_checkouts_files_only(tmp_path):
     """A file planted in each place that .gitignore names (what builds, tests
     and dpkg-buildpackage leave in a work tree), at the top and, where the
