@@ -239,6 +239,8 @@ debian_mirror() {
 # mkroot VARIANT SUITE TARGET [MMDEBSTRAP-OPTION...]: into TARGET, a clean
 # root of SUITE as mmdebstrap's VARIANT makes it, from debian_mirror, which
 # may serve Release files past their Valid-Until, as it does to this apt.
+# Readable by all, whatever the umask: the root of a user namespace, which
+# is none of this user's ids, reads it.
 mkroot() {
   local variant=$1 suite=$2 target=$3 mirror
   mirror=$(debian_mirror)
@@ -246,6 +248,7 @@ mkroot() {
   mmdebstrap --quiet --variant="$variant" --mode=unshare \
     --aptopt='Acquire::Check-Valid-Until "false"' --aptopt='Acquire::Check-Date "false"' \
     "${@:4}" "$suite" "$target" "$mirror"
+  [ ! -f "$target" ] || chmod a+r "$target"
 }
 
 # can_unshare: whether this user can make a user namespace here.
