@@ -2,6 +2,11 @@
 # Sourced by the scripts, from the checkout's top directory: what several of
 # them need, written once.
 
+# What the scripts make is readable by all, whatever the user's umask, as
+# dpkg-buildpackage makes it: the root of a user namespace (mmdebstrap's,
+# sbuild's), which is none of this user's ids, reads it.
+umask 022
+
 # Root runs apt and dpkg itself; anyone else through sudo.
 sudo=
 [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -239,8 +244,6 @@ debian_mirror() {
 # mkroot VARIANT SUITE TARGET [MMDEBSTRAP-OPTION...]: into TARGET, a clean
 # root of SUITE as mmdebstrap's VARIANT makes it, from debian_mirror, which
 # may serve Release files past their Valid-Until, as it does to this apt.
-# Readable by all, whatever the umask: the root of a user namespace, which
-# is none of this user's ids, reads it.
 mkroot() {
   local variant=$1 suite=$2 target=$3 mirror
   mirror=$(debian_mirror)
@@ -248,7 +251,6 @@ mkroot() {
   mmdebstrap --quiet --variant="$variant" --mode=unshare \
     --aptopt='Acquire::Check-Valid-Until "false"' --aptopt='Acquire::Check-Date "false"' \
     "${@:4}" "$suite" "$target" "$mirror"
-  [ ! -f "$target" ] || chmod a+r "$target"
 }
 
 # can_unshare: whether this user can make a user namespace here.
@@ -300,6 +302,8 @@ release_root() {
 # files at /srv/valorpi, with IN_ROOT set to SUITE; what it leaves in OUT
 # there copied to OUT here (emptied first), with OUT/root: SUITE, then the
 # root's packages and their versions once it has run. Its output in OUT.log.
+# The root of the user namespace, which is none of this user's ids, reads
+# and writes nothing of this user's: mmdebstrap copies in and out.
 in_root() {
   local suite=$1 out=$2 command=$3 copy
   user_namespace "no root of $suite can be made"
@@ -308,15 +312,19 @@ in_root() {
   copy=$(mktemp -d "$PWD/build/in-root.XXXXXX")
   export_tree "$copy/valorpi"
   # shellcheck disable=SC2016  # expanded by the hooks' shell
-  local apt='chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get -y -q --no-install-recommends'
+  local apt='chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get -y -q --no-install-recommends' \
+    list='{ echo '"$suite"'; dpkg-query -W -f="\${Package} \${Version} \${Architecture}\n"; }'
   echo "==> In a clean root of $suite: $command (log: $out.log)"
+  # shellcheck disable=SC2016  # expanded by the hooks' shell
   logged "$out.log" mmdebstrap --quiet --mode=unshare --variant=custom --skip=update --format=null \
-    --setup-hook="mmtarfilter --path-exclude='/dev/*' <$root | tar -C \"\$1\" -x" \
+    --setup-hook='mkdir "$1/srv"' --setup-hook="copy-in $PWD/$root /srv" \
+    --setup-hook='mmtarfilter --path-exclude="/dev/*" <"$1/srv/buildd.tar" | tar -C "$1" -x' \
+    --setup-hook='rm "$1/srv/buildd.tar"' \
     --customize-hook="copy-in $copy/valorpi /srv" \
     --customize-hook="$apt update && $apt upgrade" \
     --customize-hook="chroot \"\$1\" env IN_ROOT=$suite sh -ec 'cd /srv/valorpi && $command'" \
+    --customize-hook="chroot \"\$1\" sh -c '$list >/srv/valorpi/$out/root'" \
     --customize-hook="copy-out /srv/valorpi/$out $PWD/$(dirname "$out")" \
-    --customize-hook="{ echo $suite; chroot \"\$1\" dpkg-query -W -f='\${Package} \${Version} \${Architecture}\\n'; } >$PWD/$out/root" \
     "$suite" /dev/null || { local status=$?; rm -rf "$copy"; return "$status"; }
   rm -rf "$copy"
 }
