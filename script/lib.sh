@@ -299,7 +299,8 @@ release_root() {
 
 # in_root SUITE OUT COMMAND: the shell command run as root in a clean root
 # of SUITE (release_root's, brought up to date), in a copy of the checkout's
-# files at /srv/valorpi, with IN_ROOT set to SUITE; what it leaves in OUT
+# files at /srv/valorpi, owned by the root's root (as git asks of a work
+# tree), with IN_ROOT set to SUITE; what it leaves in OUT
 # there copied to OUT here (emptied first), with OUT/root: SUITE, then the
 # root's packages and their versions once it has run. Its output in OUT.log.
 # The root of the user namespace, which is none of this user's ids, reads
@@ -320,7 +321,7 @@ in_root() {
     --setup-hook='mkdir "$1/srv"' --setup-hook="copy-in $PWD/$root /srv" \
     --setup-hook='mmtarfilter --path-exclude="/dev/*" <"$1/srv/buildd.tar" | tar -C "$1" -x' \
     --setup-hook='rm "$1/srv/buildd.tar"' \
-    --customize-hook="copy-in $copy/valorpi /srv" \
+    --customize-hook="copy-in $copy/valorpi /srv" --customize-hook='chroot "$1" chown -R 0:0 /srv' \
     --customize-hook="$apt update && $apt upgrade" \
     --customize-hook="chroot \"\$1\" env IN_ROOT=$suite sh -ec 'cd /srv/valorpi && $command'" \
     --customize-hook="chroot \"\$1\" sh -c '$list >/srv/valorpi/$out/root'" \
