@@ -334,17 +334,13 @@ in_root() {
 # checkout's files, built in OUT as Debian's build daemons build it: sbuild,
 # in release_root's root of SUITE, in a user namespace, with no network
 # (OUT/root: SUITE; the .buildinfo names the packages it had);
-# SUITE's lintian on it, unless --no-run-lintian is among the options, any
-# tag but lintian_kept failing. Sets log to the
+# SUITE's lintian on it, any tag but lintian_kept failing. Sets log to the
 # build's log. Cannot where no user namespace can be made, the archive does
 # not serve the build dependencies it lists, or SUITE has no
 # crossbuild-essential for the target.
 sbuild_in() {
-  local suite=$1 out=$2 version root status=0 mismatch='' lintian checked
+  local suite=$1 out=$2 version root status=0 mismatch=
   shift 2
-  lintian=(--run-lintian --lintian-opts="--pedantic --display-info") checked=", with $suite's lintian"
-  [[ " $* " != *" --no-run-lintian "* ]] || lintian=() checked=''
-
   # iproute2 brings the network namespace's loopback up.
   need dpkg-dev sbuild iproute2
   user_namespace "sbuild cannot build"
@@ -355,9 +351,10 @@ sbuild_in() {
   rm -rf "$out/valorpi-$version" "$out"/valorpi_* "$out"/valorpi-dbgsym_*
   export_tree "$out/valorpi-$version"
   (cd "$out" && dpkg-source --build "valorpi-$version" >/dev/null)
-  echo "==> sbuild $suite${*:+ $*}$checked (log: $out/sbuild.log)"
+  echo "==> sbuild $suite${*:+ $*}, with $suite's lintian (log: $out/sbuild.log)"
   logged "$out/sbuild.log" env -C "$out" sbuild --chroot-mode=unshare \
-    --chroot="$PWD/$root" --dist="$suite" "${lintian[@]}" --no-run-piuparts --no-run-autopkgtest \
+    --chroot="$PWD/$root" --dist="$suite" \
+    --run-lintian --lintian-opts="--pedantic --display-info" --no-run-piuparts --no-run-autopkgtest \
     "$@" "valorpi_$version.dsc" || status=$?
   # The log, not its copy named by the time.
   log=$(find "$out" -maxdepth 1 -name 'valorpi_*.build' ! -name '*Z.build')
