@@ -288,8 +288,9 @@ def test_a_package_is_in_the_archive_where_apt_cache_shows_it(tmp_path, apt_cach
 # The scripts that make the release's files, each making its files in the
 # checkout, with the record of its root beside them (a root of "old" with one
 # package, or where sbuild built them, "old" alone), but where its name (its
-# argument) is CANNOT, which it cannot make here (status 3), or FAIL, which
-# fails.
+# argument) is CANNOT, which it cannot make here (status 3), FAIL, which
+# fails, or HALF, which makes its files but cannot finish (status 3) and so
+# records no commit.
 MAKERS = {
     "debian/package": "build/package/$arch/valorpi_$v.dsc build/package/$arch/valorpi_$v.tar.xz "
                       "build/package/$arch/valorpi_${v}_$arch.deb "
@@ -305,7 +306,7 @@ def git(checkout, *args):
                    cwd=checkout, check=True, capture_output=True)
 
 
-def release_checkout(tmp_path, cannot="-", fail="-"):
+def release_checkout(tmp_path, cannot="-", fail="-", half="-"):
     """A checkout, committed, whose makers are stubs, and the environment
     that script/release runs in there."""
     if not all(os.path.exists(f"/usr/bin/{tool}") for tool in ("dpkg-parsechangelog", "git")):
@@ -320,7 +321,8 @@ def release_checkout(tmp_path, cannot="-", fail="-"):
             f'[ "$1" != "{cannot}" ] || {{ echo "cannot make $1" >&2; exit 3; }}\n'
             f'[ "$1" != "{fail}" ] || exit 1\n'
             f"for file in {files}; do mkdir -p \"${{file%/*}}\"; echo \"$file\" >\"$file\";\n"
-            '  git rev-parse HEAD >"${file%/*}/commit"; done\n'
+            f'  [ "$1" = "{half}" ] || git rev-parse HEAD >"${{file%/*}}/commit"; done\n'
+            f'[ "$1" != "{half}" ] || {{ echo "cannot test $1 here" >&2; exit 3; }}\n'
             + ('echo old >"${file%/*}/root"\n' if maker == "debian/cross" else
                'printf "old\\nlibf2c2 1 all\\n" >"${file%/*}/root"\n'))
     git(checkout, "add", "--all")
@@ -400,6 +402,21 @@ def test_the_release_is_a_commits_alone(tmp_path, change, refusal):
         result = release(checkout, env, "--reuse")
     assert result.returncode == 1, result.stdout
     assert refusal in result.stderr
+
+
+def test_what_a_script_could_not_finish_is_missing_from_the_release(tmp_path):
+    """A file whose script could not test it here is not released, with
+    --reuse too, where only the commit that the script records last tells."""
+    checkout, env = release_checkout(tmp_path, half="s390x")
+    version = changelog_version()
+    for args in [(), ("--reuse",)]:
+        result = release(checkout, env, *args)
+        assert result.returncode == 0, result.stderr
+        said = result.stdout.split("Not in it", 1)[1]
+        assert f"valorpi_{version}_s390x.deb: script/debian/cross s390x" in said
+        released = {path.name for path in (checkout / "build/release" / version).iterdir()}
+        assert f"valorpi_{version}_s390x.deb" not in released
+        assert f"valorpi_{version}_arm64.deb" in released
 
 
 def check_signature(checkout, env, result):
