@@ -283,17 +283,21 @@ user_namespace() {
 }
 
 # release_root SUITE: sets root to build/sbuild/SUITE/buildd.tar, a clean
-# root of SUITE as its build daemons have it (buildd), and apt-utils, whose
-# solver a cross build takes (else sbuild copies in this machine's, which
-# another release's apt cannot run); made once for the scripts that build in
-# it (remove it to have it anew), under a lock and moved into place whole,
-# so that scripts side by side never take a half-made one.
+# root of SUITE as its build daemons have it: the essential packages, apt
+# and build-essential, named so rather than by mmdebstrap's buildd variant,
+# which Debian 12's mmdebstrap takes to hold the required packages too and
+# later ones not; and apt-utils, whose solver a cross build takes (else
+# sbuild copies in this machine's, which another release's apt cannot run).
+# Made once for the scripts that build in it (remove it to have it anew),
+# under a lock and moved into place whole, so that scripts side by side
+# never take a half-made one.
 release_root() {
   root=build/sbuild/$1/buildd.tar
   mkdir -p "$(dirname "$root")"
   (
     flock 8
-    [ -e "$root" ] || { mkroot buildd "$1" "${root%.tar}.new.tar" --include=apt-utils && mv "${root%.tar}.new.tar" "$root"; }
+    [ -e "$root" ] || { mkroot essential "$1" "${root%.tar}.new.tar" \
+      --include=apt,build-essential,apt-utils && mv "${root%.tar}.new.tar" "$root"; }
   ) 8>"$root.lock"
 }
 
