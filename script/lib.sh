@@ -169,6 +169,18 @@ made_twice() {
   echo "$1, the same bytes when made twice: $(sha256sum <"$1" | cut -d' ' -f1)"
 }
 
+# built_twice NAME FILE COMMAND...: the command, which builds FILE (a path in
+# the tree that it is given) in the checkout and again in a copy of it at
+# another path, /srv/again/NAME; the two must be the same bytes. In in_root.
+built_twice() {
+  local again=/srv/again/$1
+  export_tree "$again"
+  "${@:3}" "$PWD"
+  "${@:3}" "$again"
+  cmp "$2" "$again/$2"
+  echo "${2##*/}, the same bytes when built again at another path: $(sha256sum <"$2" | cut -d' ' -f1)"
+}
+
 # logged LOG COMMAND...: the command, its output in LOG; where it fails, the
 # end of LOG shown and its status returned.
 logged() {
