@@ -137,7 +137,10 @@ def table(header, rows):
 
 
 def ratio(value, base):
-    return f"{value / base:.2f}×"
+    """VALUE as a multiple of BASE; none where BASE is nothing: hyperfine,
+    which takes the shell's start-up off each run, can leave a run this
+    short at no time at all on a busy machine."""
+    return f"{value / base:.2f}×" if base > 0 else "—"
 
 
 def main():

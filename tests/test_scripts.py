@@ -7,8 +7,10 @@ whoever else has some; a build in a clean root fails but where the archive
 cannot make it (it does not serve what it lists, or has no cross toolchain
 for the target); a package is in the archive where apt-cache shows it; a
 release holds what was made and its sums, is a clean commit's alone, and
-signs its sums with the key it is given."""
+signs its sums with the key it is given; the benchmark's table takes no
+ratio to a time of none."""
 
+import importlib.util
 import json
 import os
 import pathlib
@@ -452,3 +454,12 @@ def test_the_release_signs_its_sums_with_the_key_it_is_given(tmp_path):
         subprocess.run(["gpgconf", "--kill", "gpg-agent"], env=env, check=False,
                        capture_output=True)
         shutil.rmtree(home, ignore_errors=True)
+
+
+def test_the_benchmark_takes_no_ratio_to_a_time_of_none():
+    """hyperfine gives a mean of 0 ms to a run shorter than the shell's
+    start-up that it subtracts, as the C program's can be on a busy machine."""
+    spec = importlib.util.spec_from_file_location("measure", SOURCE / "bench" / "measure.py")
+    measure = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(measure)
+    assert [measure.ratio(0.3, 0.0), measure.ratio(0.3, 0.2)] == ["—", "1.50×"]
