@@ -10,10 +10,10 @@ release holds what was made and its sums, is a clean commit's alone, and
 signs its sums with the key it is given; the benchmark's table takes no
 ratio to a time of none."""
 
-import importlib.util
 import json
 import os
 import pathlib
+import runpy
 import shutil
 import subprocess
 import tempfile
@@ -459,7 +459,5 @@ def test_the_release_signs_its_sums_with_the_key_it_is_given(tmp_path):
 def test_the_benchmark_takes_no_ratio_to_a_time_of_none():
     """hyperfine gives a mean of 0 ms to a run shorter than the shell's
     start-up that it subtracts, as the C program's can be on a busy machine."""
-    spec = importlib.util.spec_from_file_location("measure", SOURCE / "bench" / "measure.py")
-    measure = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(measure)
-    assert [measure.ratio(0.3, 0.0), measure.ratio(0.3, 0.2)] == ["—", "1.50×"]
+    ratio = runpy.run_path(str(SOURCE / "bench" / "measure.py"))["ratio"]
+    assert [ratio(0.3, 0.0), ratio(0.3, 0.2)] == ["—", "1.50×"]
