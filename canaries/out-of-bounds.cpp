@@ -1,7 +1,8 @@
-// Planted for AddressSanitizer: a read past the end of an allocation.
+// Planted for AddressSanitizer: a read past the end of an allocation, which
+// UndefinedBehaviorSanitizer does not see through the volatile pointer.
 int main(int argc, char **)
 {
-  int *values = new int[2]();
+  int *volatile values = new int[2]();
   const int value = values[argc + 1];
   delete[] values;
   return value;

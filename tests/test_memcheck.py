@@ -10,10 +10,15 @@ from test_read import (test_a_value_ends_the_wait, test_arguments_change_nothing
                        test_unreadable_input_gets_the_library_report)
 
 
+def memcheck(facts, log_dir):
+    """memcheck's command, its reports in the log directory."""
+    return [facts["valgrind"], "--quiet", "--leak-check=full",
+            "--errors-for-leak-kinds=definite", f"--log-file={log_dir}/valgrind.%p"]
+
+
 @pytest.fixture(scope="module")
 def commands(facts, emulator, log_dir):
-    """Each program under memcheck, its reports in the log directory; where
-    the target's own loader runs it, that loader too."""
-    memcheck = [facts["valgrind"], "--quiet", "--leak-check=full",
-                "--errors-for-leak-kinds=definite", f"--log-file={log_dir}/valgrind.%p"]
-    return {name: [*memcheck, *emulator, facts[name]] for name in ("listpi", "fixedpi")}
+    """Each program under memcheck; where the target's own loader runs it,
+    that loader too."""
+    return {name: [*memcheck(facts, log_dir), *emulator, facts[name]]
+            for name in ("listpi", "fixedpi")}

@@ -1,0 +1,42 @@
+"""The faults planted in canaries/, each built as the programs are and run as
+the suite runs them: the sanitizers and memcheck must report each one by its
+kind. A gate that reports none of them would pass every case of the suite."""
+
+import subprocess
+
+import pytest
+
+from programs import TIMEOUT
+from test_memcheck import memcheck
+
+
+def reports(log_dir, prefix):
+    """The reports that a tool wrote into the log directory, taken out of it."""
+    text = ""
+    for file in sorted(log_dir.glob(f"{prefix}.*")):
+        text += file.read_text(encoding="utf-8", errors="replace")
+        file.unlink()
+    return text
+
+
+@pytest.mark.parametrize("canary, kind", [
+    ("out-of-bounds", "ERROR: AddressSanitizer: heap-buffer-overflow"),
+    ("overflow", "runtime error: signed integer overflow"),
+])
+def test_the_sanitizers_report_their_planted_faults(facts, emulator, log_dir, canary, kind):
+    if not facts["sanitizers"]:
+        pytest.skip("built without the sanitizers")
+    result = subprocess.run([*emulator, facts["canaries"][canary]], capture_output=True,
+                            text=True, timeout=TIMEOUT, check=False)
+    report = result.stderr + reports(log_dir, "asan")
+    assert result.returncode != 0
+    assert kind in report, f"{canary}: the sanitizers no longer check:\n{report}"
+
+
+def test_memcheck_reports_its_planted_leak(facts, emulator, log_dir):
+    if "memcheck" in facts["left_out"]:
+        pytest.skip(facts["left_out"]["memcheck"])
+    subprocess.run([*memcheck(facts, log_dir), *emulator, facts["canaries"]["leak"]],
+                   capture_output=True, timeout=TIMEOUT, check=True)
+    report = reports(log_dir, "valgrind")
+    assert "definitely lost" in report, f"memcheck no longer checks:\n{report}"
