@@ -103,8 +103,9 @@ if(LINK_STATIC_PIE OR LINK_STATIC)
 endif()
 
 if(ENABLE_SANITIZERS)
-  set(sanitizers -fsanitize=address,undefined -fno-sanitize-recover=all)
-  target_compile_options(build_flags INTERFACE ${sanitizers} -fno-omit-frame-pointer)
+  file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/sanitizers.txt sanitizers REGEX "^[^#]")
+  separate_arguments(sanitizers UNIX_COMMAND "${sanitizers}")
+  target_compile_options(build_flags INTERFACE ${sanitizers})
   target_link_options(build_flags INTERFACE ${sanitizers})
 endif()
 

@@ -171,9 +171,10 @@ made_twice() {
 
 # built_twice NAME FILE COMMAND...: the command, which builds FILE (a path in
 # the tree that it is given) in the checkout and again in a copy of it at
-# another path, /srv/again/NAME; the two must be the same bytes. In in_root.
+# another path, /srv/again/NAME (in_root's; AGAIN_DIR/NAME where it is set);
+# the two must be the same bytes.
 built_twice() {
-  local again=/srv/again/$1
+  local again=${AGAIN_DIR:-/srv/again}/$1
   export_tree "$again"
   "${@:3}" "$PWD"
   "${@:3}" "$again"
@@ -241,6 +242,46 @@ export_tree() {
   if [ -n "${IN_ROOT-}" ]; then tar --exclude=./build -cf - . | tar -xf - -C "$1"; return; fi
   git -c safe.directory="$PWD" ls-files -z --cached --others --exclude-standard |
     xargs -0 tar -cf - | tar -xf - -C "$1"
+}
+
+# libf2c_version DIR: sets version to that of this release's source package
+# of libf2c2, found with an apt state of its own in DIR/apt (this machine's
+# sources, each entry for packages also one for sources).
+libf2c_version() {
+  local file
+  rm -rf "$1/apt"
+  mkdir -p "$1/apt/sources"
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ -e "$file" ] || continue
+    sed -E 's/^Types: deb$/Types: deb-src/; s/^deb /deb-src /' "$file" >"$1/apt/sources/$(basename "$file")"
+  done
+  own_apt "$1/apt" -o Dir::Etc::sourcelist=/dev/null -o "Dir::Etc::sourceparts=$PWD/$1/apt/sources"
+  version=$(apt-get "${apt_state[@]}" source --print-uris libf2c2 |
+    sed -n "s/^'[^']*' libf2c2_\([^ ]*\)\.dsc .*/\1/p")
+  [ -n "$version" ] || { echo "${0#./}: the archive has no source of libf2c2" >&2; return 1; }
+}
+
+# libf2c_source DIR: after libf2c_version DIR, the source package fetched and
+# unpacked, unchanged, into DIR/source/libf2c2.
+libf2c_source() {
+  rm -rf "$1/source" && mkdir -p "$1/source"
+  (cd "$1/source" && apt-get "${apt_state[@]}" source --download-only libf2c2 >/dev/null)
+  rm -rf "$1/apt"
+  logged "$1/unpack.log" dpkg-source -x "$1/source/libf2c2_$version.dsc" "$1/source/libf2c2"
+}
+
+# libf2c_root DIR AR BUILT: the objects built in DIR/source/libf2c2 archived
+# with AR into DIR/root laid out as Debian's libf2c2-dev is (include/f2c.h,
+# lib/libf2c.a, share/doc/libf2c2-dev/copyright), with BUILT (its version and
+# configuration) in DIR/root/version, by which a build is kept.
+libf2c_root() {
+  local src=$1/source/libf2c2
+  rm -rf "$1/root"
+  mkdir -p "$1/root/include" "$1/root/lib" "$1/root/share/doc/libf2c2-dev"
+  "$2" rcs "$1/root/lib/libf2c.a" "$src"/*.o
+  cp "$src/f2c.h" "$1/root/include/"
+  cp "$src/debian/copyright" "$1/root/share/doc/libf2c2-dev/"
+  echo "$3" >"$1/root/version"
 }
 
 # debian_mirror: the Debian mirror that this machine's apt sources name.

@@ -289,6 +289,34 @@ def log_dir(facts, tmp_path_factory):
     return path
 
 
+@pytest.fixture
+def asan_reports(log_dir):
+    """A function that takes AddressSanitizer's reports out of the log
+    directory, and returns them."""
+    def take():
+        text = ""
+        for file in sorted(log_dir.glob("asan.*")):
+            text += file.read_text(encoding="utf-8", errors="replace")
+            file.unlink()
+        return text
+    return take
+
+
+@pytest.fixture
+def known_library_fault(facts, asan_reports):
+    """A function that tells whether a run ended in the library's known
+    fault: where the library is built with the sanitizers, a report that
+    is that fault; any other report fails the test."""
+    def check(result):
+        report = asan_reports()
+        if not report:
+            return False
+        assert facts.get("f2c_sanitized") and programs.the_librarys_known_fault(report), report
+        assert result.returncode != 0
+        return True
+    return check
+
+
 @pytest.fixture(autouse=True)
 def no_tool_reports(log_dir):
     """Fails the test after which a sanitizer or valgrind wrote a report."""

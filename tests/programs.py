@@ -136,3 +136,22 @@ def build_anew(facts, build):
     """Build what configure_anew configured."""
     subprocess.run([facts["cmake"], "--build", build, "--parallel", "2"],
                    capture_output=True, check=True)
+
+
+# The library's own known fault (docs/reports.md): for a value with a minus
+# sign, the 40 significant digits that l_R (lread.c) keeps and an exponent of
+# nine digits once the fraction's digits are counted into it, its sprintf of
+# the exponent writes the string's terminating byte one past its buffer.
+# Only a libf2c built with the sanitizers shows it.
+L_R_OVERFLOW = b"-." + b"1" * 40 + b"D-99999999\n"
+
+
+def the_librarys_known_fault(report):
+    """Whether an AddressSanitizer report is that fault, and nothing else:
+    a stack-buffer-overflow whose first frame past sprintf is l_R's."""
+    if report.count("ERROR: AddressSanitizer:") != 1 or \
+            "ERROR: AddressSanitizer: stack-buffer-overflow" not in report:
+        return False
+    frames = [name for name in re.findall(r"#\d+ 0x[0-9a-f]+ in (\w+)", report)
+              if not re.fullmatch(r"_*(interceptor_)?v?sprintf", name)]
+    return frames[:1] == ["l_R"]

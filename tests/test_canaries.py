@@ -10,10 +10,10 @@ from programs import TIMEOUT
 from test_memcheck import memcheck
 
 
-def reports(log_dir, prefix):
-    """The reports that a tool wrote into the log directory, taken out of it."""
+def memcheck_reports(log_dir):
+    """memcheck's reports in the log directory, taken out of it."""
     text = ""
-    for file in sorted(log_dir.glob(f"{prefix}.*")):
+    for file in sorted(log_dir.glob("valgrind.*")):
         text += file.read_text(encoding="utf-8", errors="replace")
         file.unlink()
     return text
@@ -23,12 +23,13 @@ def reports(log_dir, prefix):
     ("out-of-bounds", "ERROR: AddressSanitizer: heap-buffer-overflow"),
     ("overflow", "runtime error: signed integer overflow"),
 ])
-def test_the_sanitizers_report_their_planted_faults(facts, emulator, log_dir, canary, kind):
+def test_the_sanitizers_report_their_planted_faults(facts, emulator, asan_reports, canary,
+                                                    kind):
     if not facts["sanitizers"]:
         pytest.skip("built without the sanitizers")
     result = subprocess.run([*emulator, facts["canaries"][canary]], capture_output=True,
                             text=True, timeout=TIMEOUT, check=False)
-    report = result.stderr + reports(log_dir, "asan")
+    report = result.stderr + asan_reports()
     assert result.returncode != 0
     assert kind in report, f"{canary}: the sanitizers no longer check:\n{report}"
 
@@ -38,5 +39,5 @@ def test_memcheck_reports_its_planted_leak(facts, emulator, log_dir):
         pytest.skip(facts["left_out"]["memcheck"])
     subprocess.run([*memcheck(facts, log_dir), *emulator, facts["canaries"]["leak"]],
                    capture_output=True, timeout=TIMEOUT, check=True)
-    report = reports(log_dir, "valgrind")
+    report = memcheck_reports(log_dir)
     assert "definitely lost" in report, f"memcheck no longer checks:\n{report}"

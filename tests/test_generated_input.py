@@ -10,11 +10,13 @@ from programs import ABORTED, first_line, run
 # "invalid number" or "exponent field") and the one message for bad input.
 LIST_INPUT_REPORT = re.compile(rb"list in: end of file|[a-z ]+: incomprehensible list input")
 
-digits = st.from_regex(rb"\A[0-9]{1,25}\Z")
+# Up to and past the 40 significant digits that the library keeps.
+digits = st.one_of(st.from_regex(rb"\A[0-9]{1,25}\Z"), st.from_regex(rb"\A[1-9]{38,45}\Z"))
 sign = st.sampled_from([b"", b"+", b"-"])
 # The library takes exponents below 100000000; larger ones get its
-# "exponent field" report.
-exponent_digits = st.from_regex(rb"\A[0-9]{1,8}\Z")
+# "exponent field" report. The fraction's digits are counted into it.
+exponent_digits = st.one_of(st.from_regex(rb"\A[0-9]{1,8}\Z"),
+                            st.from_regex(rb"\A9999999[0-9]\Z"))
 exponent = st.tuples(st.sampled_from([b"e", b"E", b"d", b"D", b""]), sign, exponent_digits).map(
     lambda parts: parts[0] + parts[1] + parts[2] if parts[0] or parts[1] else b"")
 mantissa = st.one_of(
@@ -34,9 +36,12 @@ inputs = st.lists(pieces, max_size=12).map(b"".join)
 
 
 @given(stdin=inputs)
-def test_any_input_ends_with_status_0_or_a_list_input_report(program, stdin):
+def test_any_input_ends_with_status_0_or_a_list_input_report(program, known_library_fault,
+                                                             stdin):
     _, command, record = program
     result = run(command, stdin)
+    if known_library_fault(result):
+        return
     assert result.stdout == record
     if result.returncode == 0:
         assert result.stderr == b""
@@ -46,7 +51,10 @@ def test_any_input_ends_with_status_0_or_a_list_input_report(program, stdin):
 
 
 @given(number=numbers, rest=st.binary(max_size=20).filter(lambda b: b"\n" not in b))
-def test_a_number_and_a_blank_end_the_wait_whatever_follows(program, number, rest):
+def test_a_number_and_a_blank_end_the_wait_whatever_follows(program, known_library_fault,
+                                                            number, rest):
     _, command, record = program
     result = run(command, number + b" " + rest + b"\n")
+    if known_library_fault(result):
+        return
     assert (result.returncode, result.stdout, result.stderr) == (0, record, b"")

@@ -3,7 +3,7 @@
 import pytest
 
 import programs
-from programs import ABORTED, first_line, run
+from programs import ABORTED, L_R_OVERFLOW, first_line, run
 
 # Inputs after which the run ends normally: status 0, the record, nothing else.
 ACCEPTED = {
@@ -59,3 +59,18 @@ def test_arguments_change_nothing(program, args):
     assert run(command, b"abc\n", args).stderr == run(command, b"abc\n").stderr
     result = run(command, b"1\n", args)
     assert (result.returncode, result.stdout, result.stderr) == (0, record, b"")
+
+
+def test_the_value_of_the_librarys_known_fault(program, facts, known_library_fault):
+    """A value that reaches the library's known fault (L_R_OVERFLOW): a
+    library built with the sanitizers shows it, and nothing else; on the
+    builds that ship, the byte falls into padding, and the run ends as for
+    any value."""
+    _, command, record = program
+    result = run(command, L_R_OVERFLOW)
+    if facts.get("f2c_sanitized"):
+        assert known_library_fault(result), (
+            "the library's read no longer writes past its buffer for this value: a fixed "
+            "libf2c? Then this case goes, and so does its entry in docs/reports.md")
+    else:
+        assert (result.returncode, result.stdout, result.stderr) == (0, record, b"")

@@ -5,7 +5,8 @@ source package holds the checkout's files and nothing that a work tree
 gathers; the package's clean testbed maps the caller's own subordinate ids,
 whoever else has some; a build in a clean root fails but where the archive
 cannot make it (it does not serve what it lists, or has no cross toolchain
-for the target); a package is in the archive where apt-cache shows it; a
+for the target), or its lintian reports a tag that is not kept; what is
+built twice must be the same bytes; a package is in the archive where apt-cache shows it; a
 release holds what was made and its sums, is a clean commit's alone, and
 signs its sums with the key it is given; the benchmark's table takes no
 ratio to a time of none."""
@@ -265,13 +266,37 @@ def sbuild_ends(tmp_path):
     (3, NO_CROSS, 3, "has no crossbuild-essential"),  # nor without the target's cross toolchain
     (3, UNMET, 1, None),          # the package's, or its dependencies'
     (2, "Status: failed\n", 1, None),
-], ids=["built", "not served", "no cross toolchain", "unmet", "failed"])
+    # lintian's tags: one that the package keeps, and one planted that it does not.
+    (0, "Status: successful\nI: valorpi source: newer-standards-version 4.7.2 (current is 4.6.2)\n",
+     0, None),
+    (0, "Status: successful\nW: valorpi: binary-without-manpage usr/bin/listpi\n", 1,
+     "reports tags not explained"),
+], ids=["built", "not served", "no cross toolchain", "unmet", "failed", "a tag kept",
+        "a tag not kept"])
 def test_an_sbuild_fails_unless_the_archive_cannot_build_it(sbuild_ends, status, log, ends,
                                                              said):
     returncode, report = sbuild_ends(status, log)
     assert returncode == ends, report
-    for words in ("does not serve", "has no crossbuild-essential"):
+    for words in ("does not serve", "has no crossbuild-essential", "reports tags not explained"):
         assert (words in report) == (words == said), report
+
+
+@pytest.mark.parametrize("second, same", [("same", True), ("$1", False)],
+                         ids=["the same bytes", "a second build that differs"])
+def test_what_is_built_twice_must_be_the_same_bytes(tmp_path, second, same):
+    """built_twice (script/lib.sh) fails, saying where, where the build in
+    the copy at another path makes other bytes."""
+    checkout = scripts_checkout(tmp_path)
+    command = ('. script/lib.sh; build() { mkdir -p "$1/out"; '
+               f'if [ "$1" = "$PWD" ]; then echo same; else echo "{second}"; fi >"$1/out/file"; }}; '
+               'built_twice test out/file build')
+    result = subprocess.run(["bash", "-euo", "pipefail", "-c", command], cwd=checkout,
+                            env={**os.environ, "AGAIN_DIR": str(tmp_path / "again")},
+                            stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                            timeout=30, check=False)
+    assert (result.returncode == 0) == same, result.stderr
+    assert ("the same bytes when built again" in result.stdout) == same
+    assert ("differ" in result.stdout + result.stderr) != same
 
 
 @pytest.mark.parametrize("apt_cache, found", [
