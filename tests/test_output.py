@@ -1,11 +1,12 @@
 """The record reaches standard output before the wait, or the run fails loudly."""
 
 import os
+import signal
 import subprocess
 
 import pytest
 
-from programs import ABORTED, TIMEOUT, first_line, read_exactly
+from programs import ABORTED, TIMEOUT, at_default, first_line, read_exactly
 
 
 def test_record_reaches_a_pipe_before_any_input(program):
@@ -45,3 +46,26 @@ def test_closed_output_gets_the_write_end_report(program):
     assert result.returncode == ABORTED
     assert first_line(result.stderr) == b"write end: Bad file descriptor"
     assert b"apparent state: unit 6 " in result.stderr
+
+
+def test_a_closed_pipe_ends_the_run(program, facts):
+    """A reader that closed the pipe before the record is written: on Linux,
+    with SIGPIPE at its default, the run ends by SIGPIPE (a shell's 141), as
+    any filter's does, silently. Windows has no SIGPIPE: the write fails, and
+    the library reports it and aborts; under wine, whose C runtimes give the
+    broken pipe as EINVAL, with "write end: Invalid argument"."""
+    _, command, _ = program
+    reader, writer = os.pipe()
+    os.close(reader)
+    try:
+        result = subprocess.run(command, input=b"1\n", stdout=writer, stderr=subprocess.PIPE,
+                                preexec_fn=at_default(signal.SIGPIPE), timeout=TIMEOUT,
+                                check=False)
+    finally:
+        os.close(writer)
+    if facts.get("system") == "Windows":
+        assert result.returncode == ABORTED
+        assert first_line(result.stderr) == b"write end: Invalid argument"
+        assert b"apparent state: unit 6 " in result.stderr
+    else:
+        assert (result.returncode, result.stderr) == (-signal.SIGPIPE, b"")
