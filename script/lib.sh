@@ -21,8 +21,13 @@ presets() {
     $2 == "hidden" { name = "" } END { if (name != "") print name }' CMakePresets.json
 }
 
-# changelog FIELD: that field of debian/changelog's newest entry.
-changelog() { dpkg-parsechangelog --show-field "$1"; }
+# changelog FIELD: that field of debian/changelog's newest entry; dpkg-dev,
+# which reads it, installed first (its report on standard error), as a
+# script may ask before it installs anything else.
+changelog() {
+  installed dpkg-dev || need dpkg-dev >&2
+  dpkg-parsechangelog --show-field "$1"
+}
 
 # package_version: the version of debian/changelog's newest entry.
 package_version() { changelog Version; }

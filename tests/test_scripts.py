@@ -8,7 +8,8 @@ cannot make it (it does not serve what it lists, or has no cross toolchain
 for the target), or its lintian reports a tag that is not kept; what is
 built twice must be the same bytes; a package is in the archive where apt-cache shows it; a
 release holds what was made and its sums, is a clean commit's alone, and
-signs its sums with the key it is given; the benchmark's table takes no
+signs its sums with the key it is given; debian/changelog is read once
+dpkg-dev is installed; the benchmark's table takes no
 ratio to a time of none."""
 
 import json
@@ -224,6 +225,23 @@ def test_util_linux_maps_another_users_ids(planted_ids):
     # Debian 12's is refused by newuidmap; Debian 13's maps the first range.
     assert id_maps(planted_ids, "/usr/bin/unshare") != ROOTS_MAPPING * 2, (
         "util-linux's --map-auto maps root's own ids: script/debian/own-range can go")
+
+
+def test_the_changelog_is_read_once_dpkg_dev_is_installed(tmp_path):
+    """On a fresh machine, which has no dpkg-dev, reading debian/changelog
+    installs it first: each step's script reads it before it installs
+    anything else."""
+    installed = tmp_path / "dpkg-dev-installed"
+    env = stubs(tmp_path / "bin", {
+        "dpkg-query": f'[ ! -e {installed} ] || echo "all install ok installed"',
+        "sudo": 'exec "$@"',
+        "apt-get": f'case "$*" in *"install dpkg-dev") touch {installed} ;; esac',
+        "dpkg-parsechangelog": f'[ -e {installed} ] || exit 127; echo 1.0-1',
+    })
+    result = subprocess.run(["bash", "-euo", "pipefail", "-c", ". script/lib.sh; package_version"],
+                            cwd=scripts_checkout(tmp_path), env=env, stdin=subprocess.DEVNULL,
+                            capture_output=True, text=True, timeout=30, check=False)
+    assert (result.returncode, result.stdout) == (0, "1.0-1\n"), result.stderr
 
 
 # The end of an sbuild log whose dependencies the archive lists but does not
