@@ -8,6 +8,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import zipfile
 
 import hypothesis
 import hypothesis.configuration
@@ -40,6 +41,13 @@ def pytest_addoption(parser):
     parser.addoption(
         "--archive", metavar="TAR",
         help="the static archive of a release to test, unpacked, and the programs in it")
+    parser.addoption(
+        "--zip", metavar="ZIP",
+        help="a Windows zip of a release to test, unpacked, and the programs in it, under "
+             "the wine of --emulator")
+    parser.addoption(
+        "--zip-build", metavar="DIR",
+        help="the build that the programs of --zip were stripped from, for what they lack")
     parser.addoption(
         "--linkage", choices=programs.SELF_CONTAINED,
         help="how the programs of --archive are linked: one static position-independent "
@@ -118,6 +126,43 @@ def archive_facts(archive, linkage, scratch):
             "archive": os.path.abspath(archive)}
 
 
+def zip_facts(archive, build, scratch):
+    """What the suite knows of a release's Windows zip, which it unpacks as a
+    user does, into an empty directory, and of its programs: its target is
+    the row of cmake/windows.txt that its name ends with; they abort with
+    the C runtime's status 3, as a Windows build's do; what the stripping
+    took from them is read from the build they came from."""
+    if not build:
+        raise pytest.UsageError("--zip: name the build its programs came from, with --zip-build")
+    root = os.path.join(scratch, "root")
+    try:
+        with zipfile.ZipFile(archive) as entries:
+            entries.extractall(root)
+            top = entries.namelist()[0].split("/")[0]
+    except (OSError, zipfile.BadZipFile) as error:
+        raise pytest.UsageError(f"--zip={archive}: {error}") from None
+    table = os.path.join(os.path.dirname(__file__), "..", "cmake", "windows.txt")
+    with open(table, encoding="utf-8") as rows:
+        targets = {fields[0]: fields for fields in map(str.split, rows)
+                   if fields and not fields[0].startswith("#")}
+    name = next((name for name, fields in targets.items()
+                 if top.endswith(f"-{name}-{fields[2]}")), None)
+    if name is None:
+        raise pytest.UsageError(f"--zip={archive}: {top} is for no target of cmake/windows.txt")
+    facts = {"build_dir": scratch, "zip": os.path.abspath(archive), "zip_top": top,
+             "system": "Windows", "windows_runtime": targets[name][4], "abort_status": 3,
+             "emulator": [], "linkage": "static", "sanitizers": False,
+             "man_path": os.path.join(root, "no-manual")}
+    for program in RECORDS:
+        facts[program] = os.path.join(root, top, f"{program}.exe")
+        facts[f"{program}_unstripped"] = os.path.join(build, program, f"{program}.exe")
+    for tool in TOOLS:
+        facts[tool] = shutil.which(tool)
+    facts["left_out"] = left_out("package", "zip", "windows",
+                                 *(f"no-{tool}" for tool in TOOLS if not facts[tool]))
+    return facts
+
+
 def package_facts(deb, scratch):
     """What the suite knows of a package and of its programs, which it
     unpacks under scratch."""
@@ -139,9 +184,10 @@ def pytest_configure(config):
     package = config.getoption("package")
     installed = config.getoption("installed")
     archive = config.getoption("archive")
-    if [bool(build_dir), bool(package), installed, bool(archive)].count(True) != 1:
-        raise pytest.UsageError(
-            "name what to test: --build-dir=DIR, --package=DEB, --installed or --archive=TAR")
+    zipped = config.getoption("zip")
+    if [bool(build_dir), bool(package), installed, bool(archive), bool(zipped)].count(True) != 1:
+        raise pytest.UsageError("name what to test: --build-dir=DIR, --package=DEB, "
+                                "--installed, --archive=TAR or --zip=ZIP")
     if build_dir:
         config.facts = build_facts(build_dir)
     else:
@@ -150,6 +196,8 @@ def pytest_configure(config):
             config.facts = package_facts(package, config.scratch)
         elif archive:
             config.facts = archive_facts(archive, config.getoption("linkage"), config.scratch)
+        elif zipped:
+            config.facts = zip_facts(zipped, config.getoption("zip_build"), config.scratch)
         else:
             config.facts = installed_facts("/", config.scratch, ["deb", "installed"])
     if config.facts.get("system") == "Windows":

@@ -3,14 +3,16 @@ Windows' own libraries; the value's digits come from the printf linked into
 them, not from whichever C runtime the machine has; an input line may end
 with CR LF, and Ctrl-Z ends the input; a Ctrl-C while a program waits, on
 the console or on a pipe, ends the run with the library's report, once the
-record is out. Run under wine, as the other architectures run under
-qemu-user."""
+record is out; a zip's programs are its own entries. Run under wine, as the
+other architectures run under qemu-user."""
 
+import hashlib
 import io
 import os
 import re
 import subprocess
 import time
+import zipfile
 
 import pexpect
 import pytest
@@ -62,15 +64,31 @@ def test_only_windows_own_libraries_are_loaded(executable, runtime):
     assert set(imports(executable)) - set(libraries) <= WINDOWS_LIBRARIES
 
 
-def test_the_digits_are_the_programs_own(executable, runtime):
+def test_the_digits_are_the_programs_own(facts, executable, runtime):
     # mingw-w64's printf (__USE_MINGW_ANSI_STDIO, with which script/windows/libf2c
     # builds libf2c) is linked in: nothing that makes digits comes from the runtime.
+    # A zip's programs are stripped: their symbols are those of the build's.
     name, libraries = runtime
     taken = set().union(*libraries.values())
     assert taken and not taken & INEXACT_FORMATTING[name]
-    symbols = subprocess.run(["nm", executable], capture_output=True, text=True,
-                             check=True).stdout
+    program = os.path.basename(executable).removesuffix(".exe")
+    symbols = subprocess.run(["nm", facts.get(f"{program}_unstripped", executable)],
+                             capture_output=True, text=True, check=True).stdout
     assert re.search(r" T __mingw_pformat$", symbols, re.MULTILINE)
+
+
+def test_what_runs_is_the_zips_own(facts, executable):
+    """Under --zip, the programs that the suite runs are the zip's entries, byte
+    for byte, and were stripped from the build named with --zip-build."""
+    if "zip" not in facts:
+        pytest.skip("programs of a build, not of a zip")
+    program = os.path.basename(executable)
+    with zipfile.ZipFile(facts["zip"]) as entries:
+        entry = entries.read(f"{facts['zip_top']}/{program}")
+    with open(executable, "rb") as file:
+        assert hashlib.sha256(file.read()).digest() == hashlib.sha256(entry).digest()
+    unstripped = facts[f"{program.removesuffix('.exe')}_unstripped"]
+    assert imports(unstripped) == imports(executable)
 
 
 @pytest.mark.parametrize("stdin, status, report", [
