@@ -2,6 +2,7 @@
 int main()
 {
   int *volatile kept = new int[4]();
+  const int value = kept[0];
   kept = nullptr;
-  return 0;
+  return value;
 }
