@@ -160,11 +160,13 @@ static constexpr library_signal library_signals[] = {
 //
 // hold_signals: at the start of MAIN__, before the write.
 // let_signals_in_while_waiting: after the read's start call; the read's
-// waits for input are then the only places where the signals come in.
-// hold_signals_again: after the read's end call, before the STOP.
+// waits for input are then the only places where the signals come in. Each
+// wait holds them again as it returns, inside the read (on glibc, as the
+// refill of the read's stream has read; on Windows, as each read of a
+// character returns), so that one after the last wait is kept, and never
+// handled.
 void hold_signals();
 void let_signals_in_while_waiting();
-void hold_signals_again();
 
 // The end call of a write leaves standard output unflushed and does not
 // report a write error. Follow every write statement with this: flush, and

@@ -86,6 +86,3 @@ void f2c::let_signals_in_while_waiting()
     static_cast<void>(__fsetlocking(input, FSETLOCKING_BYCALLER));
     f__cf = input;
 }
-
-// The signals are held again as soon as a refill has read.
-void f2c::hold_signals_again() {}

@@ -189,7 +189,3 @@ void f2c::let_signals_in_while_waiting()
     }
     l_getc = read_character;
 }
-
-// Each read of a character holds the signals again as it returns: a Ctrl-C
-// after the last one is kept, and never raised.
-void f2c::hold_signals_again() {}

@@ -36,7 +36,6 @@ extern "C" void MAIN__()
     f2c::let_signals_in_while_waiting();
     f2c::do_lio(&f2c::double_item, &f2c::one_item, &pi, sizeof pi);
     f2c::e_rsle();
-    f2c::hold_signals_again();
 
     f2c::s_stop("", 0);
 }

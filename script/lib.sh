@@ -163,17 +163,6 @@ released() {
       "this target cannot be built here"
 }
 
-# made_twice FILE COMMAND...: the command, which makes the file that it is
-# given, run for FILE and again for a copy beside it, which must be the same
-# bytes; says so, with its sum.
-made_twice() {
-  "${@:2}" "$1"
-  "${@:2}" "$1.again"
-  cmp "$1" "$1.again"
-  rm "$1.again"
-  echo "$1, the same bytes when made twice: $(sha256sum <"$1" | cut -d' ' -f1)"
-}
-
 # built_twice NAME FILE COMMAND...: the command, which builds FILE (a path in
 # the tree that it is given) in the checkout and again in a copy of it at
 # another path, /srv/again/NAME (in_root's; AGAIN_DIR/NAME where it is set);
