@@ -185,12 +185,20 @@ logged() {
   return "$status"
 }
 
-# row TABLE NAME VARIABLE...: sets the variables to the fields of NAME's
-# row of TABLE (under cmake/); fails where it has none.
+# row TABLE NAME COLUMN...: sets the variables named as those columns of the
+# header line of TABLE (under cmake/; "# name COLUMN...") to the fields of
+# NAME's row; a COLUMN:VARIABLE sets VARIABLE. Fails where it has no such
+# row; stops where the header has no such column.
 row() {
-  local first
-  while read -r first "${@:3}"; do [ "$first" != "$2" ] || return 0; done < <(grep -v '^#' "cmake/$1")
-  return 1
+  local columns fields spec i
+  read -ra columns < <(sed -n 's/^# name /name /p' "cmake/$1")
+  read -ra fields < <(awk -v name="$2" '!/^#/ && $1 == name' "cmake/$1")
+  [ ${#fields[@]} -gt 0 ] || return 1
+  for spec in "${@:3}"; do
+    for i in "${!columns[@]}"; do [ "${columns[$i]}" != "${spec%%:*}" ] || break; done
+    [ "${columns[$i]}" = "${spec%%:*}" ] || { echo "cmake/$1 has no column ${spec%%:*}" >&2; exit 1; }
+    printf -v "${spec#*:}" '%s' "${fields[$i]}"
+  done
 }
 
 # names TABLE: the names of the rows of TABLE (under cmake/).
@@ -204,9 +212,9 @@ not_a_row() { echo "${0#./}: $1: not a row of cmake/$2" >&2; exit 2; }
 # Their column release is made_in here.
 # shellcheck disable=SC2034  # the fields of a row, for the scripts
 triplet='' processor='' compiler='' emulator='' package='' runtime='' made_in=''
-architecture() { row architectures.txt "$1" triplet processor compiler emulator made_in; }
+architecture() { row architectures.txt "$1" triplet processor compiler emulator release:made_in; }
 architectures() { names architectures.txt; }
-windows_target() { row windows.txt "$1" triplet processor package runtime made_in; }
+windows_target() { row windows.txt "$1" triplet processor package runtime release:made_in; }
 windows_targets() { names windows.txt; }
 
 # made_in ARCH: sets made_in to the release whose root makes the downloads

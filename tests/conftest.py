@@ -141,16 +141,19 @@ def zip_facts(archive, build, scratch):
             top = entries.namelist()[0].split("/")[0]
     except (OSError, zipfile.BadZipFile) as error:
         raise pytest.UsageError(f"--zip={archive}: {error}") from None
-    table = os.path.join(os.path.dirname(__file__), "..", "cmake", "windows.txt")
-    with open(table, encoding="utf-8") as rows:
-        targets = {fields[0]: fields for fields in map(str.split, rows)
-                   if fields and not fields[0].startswith("#")}
-    name = next((name for name, fields in targets.items()
-                 if top.endswith(f"-{name}-{fields[2]}")), None)
-    if name is None:
+    # The rows of the table, by the names of its header line ("# name ...").
+    with open(os.path.join(os.path.dirname(__file__), "..", "cmake", "windows.txt"),
+              encoding="utf-8") as table:
+        lines = table.read().splitlines()
+    columns = next(line.split()[1:] for line in lines if line.startswith("# name "))
+    rows = [dict(zip(columns, line.split())) for line in lines
+            if line.strip() and not line.startswith("#")]
+    target = next((row for row in rows if top.endswith(f"-{row['name']}-{row['processor']}")),
+                  None)
+    if target is None:
         raise pytest.UsageError(f"--zip={archive}: {top} is for no target of cmake/windows.txt")
     facts = {"build_dir": scratch, "zip": os.path.abspath(archive), "zip_top": top,
-             "system": "Windows", "windows_runtime": targets[name][4], "abort_status": 3,
+             "system": "Windows", "windows_runtime": target["runtime"], "abort_status": 3,
              "emulator": [], "linkage": "static", "sanitizers": False,
              "man_path": os.path.join(root, "no-manual")}
     for program in RECORDS:

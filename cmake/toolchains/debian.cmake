@@ -9,21 +9,14 @@ if(NOT DEBIAN_ARCH)
     "of cmake/architectures.txt, or use the preset of that name")
 endif()
 
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../architectures.txt DEBIAN_ARCH_ROW
-  REGEX "^${DEBIAN_ARCH} ")
-if(NOT DEBIAN_ARCH_ROW)
-  message(FATAL_ERROR "cmake/architectures.txt: no architecture ${DEBIAN_ARCH}")
-endif()
-string(REGEX REPLACE " +" ";" DEBIAN_ARCH_ROW "${DEBIAN_ARCH_ROW}")
-list(GET DEBIAN_ARCH_ROW 1 DEBIAN_TRIPLET)
-list(GET DEBIAN_ARCH_ROW 2 CMAKE_SYSTEM_PROCESSOR)
-list(GET DEBIAN_ARCH_ROW 3 DEBIAN_COMPILER)
-list(GET DEBIAN_ARCH_ROW 4 DEBIAN_EMULATOR)
+include(${CMAKE_CURRENT_LIST_DIR}/../Tables.cmake)
+table_row(architectures.txt ${DEBIAN_ARCH} DEBIAN)  # DEBIAN_triplet, DEBIAN_compiler...
+set(CMAKE_SYSTEM_PROCESSOR ${DEBIAN_processor})
 
 set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_LIBRARY_ARCHITECTURE ${DEBIAN_TRIPLET})
-set(CMAKE_C_COMPILER ${DEBIAN_COMPILER}-gcc)
-set(CMAKE_CXX_COMPILER ${DEBIAN_COMPILER}-g++)
+set(CMAKE_LIBRARY_ARCHITECTURE ${DEBIAN_triplet})
+set(CMAKE_C_COMPILER ${DEBIAN_compiler}-gcc)
+set(CMAKE_CXX_COMPILER ${DEBIAN_compiler}-g++)
 
 # Debian's own packages for the target, which script/setup unpacks.
 get_filename_component(DEBIAN_TARGET_ROOT

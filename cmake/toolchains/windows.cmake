@@ -6,19 +6,17 @@
 # statically: they load nothing but Windows' own libraries.
 
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES WINDOWS_TARGET)
-file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/../windows.txt WINDOWS_ROW REGEX "^${WINDOWS_TARGET} ")
-if(NOT WINDOWS_TARGET OR NOT WINDOWS_ROW)
+if(NOT WINDOWS_TARGET)
   message(FATAL_ERROR "cmake/toolchains/windows.cmake: set WINDOWS_TARGET to a target of "
     "cmake/windows.txt, or use the preset of that name")
 endif()
-string(REGEX REPLACE " +" ";" WINDOWS_ROW "${WINDOWS_ROW}")
-list(GET WINDOWS_ROW 1 WINDOWS_TRIPLET)
-list(GET WINDOWS_ROW 2 CMAKE_SYSTEM_PROCESSOR)
-list(GET WINDOWS_ROW 4 WINDOWS_RUNTIME)
+include(${CMAKE_CURRENT_LIST_DIR}/../Tables.cmake)
+table_row(windows.txt ${WINDOWS_TARGET} WINDOWS)  # WINDOWS_triplet, WINDOWS_runtime...
+set(CMAKE_SYSTEM_PROCESSOR ${WINDOWS_processor})
 
 set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_C_COMPILER ${WINDOWS_TRIPLET}-gcc)
-set(CMAKE_CXX_COMPILER ${WINDOWS_TRIPLET}-g++)
+set(CMAKE_C_COMPILER ${WINDOWS_triplet}-gcc)
+set(CMAKE_CXX_COMPILER ${WINDOWS_triplet}-g++)
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
 cmake_path(ABSOLUTE_PATH CMAKE_CURRENT_LIST_DIR NORMALIZE OUTPUT_VARIABLE WINDOWS_ROOT)
@@ -28,7 +26,7 @@ if(NOT EXISTS ${WINDOWS_ROOT}/root/include/f2c.h OR NOT EXISTS ${WINDOWS_ROOT}/r
   message(FATAL_ERROR "No libf2c for ${WINDOWS_TARGET} in ${WINDOWS_ROOT}/root: "
     "script/setup ${WINDOWS_TARGET} builds it")
 endif()
-set(CMAKE_FIND_ROOT_PATH ${WINDOWS_ROOT}/root /usr/${WINDOWS_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH ${WINDOWS_ROOT}/root /usr/${WINDOWS_triplet})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
