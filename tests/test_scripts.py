@@ -259,7 +259,7 @@ UNMET = ("libf2c2-dev:s390x : Depends: libc6:s390x (>= 2.38) but it is not insta
 
 @pytest.fixture
 def sbuild_ends(tmp_path):
-    """Runs script/lib.sh's sbuild_in in a checkout of its own, with an sbuild
+    """Runs script/roots.sh's sbuild_in in a checkout of its own, with an sbuild
     that writes the given log and ends with the given status; the clean root
     is an empty file. Gives its status and report."""
     if not all(os.path.exists(f"/usr/bin/{tool}") for tool in ("dpkg-source", "git")):
@@ -270,7 +270,7 @@ def sbuild_ends(tmp_path):
 
     def run(status, log):
         env.update(SBUILD_STATUS=str(status), SBUILD_LOG=log)
-        command = f". script/lib.sh; sbuild_in bookworm {tmp_path}/out --host=s390x"
+        command = f". script/roots.sh; sbuild_in bookworm {tmp_path}/out --host=s390x"
         result = subprocess.run(["bash", "-euo", "pipefail", "-c", command], cwd=checkout,
                                 env=env, stdin=subprocess.DEVNULL, capture_output=True,
                                 text=True, timeout=60, check=False)
@@ -302,10 +302,10 @@ def test_an_sbuild_fails_unless_the_archive_cannot_build_it(sbuild_ends, status,
 @pytest.mark.parametrize("second, same", [("same", True), ("$1", False)],
                          ids=["the same bytes", "a second build that differs"])
 def test_what_is_built_twice_must_be_the_same_bytes(tmp_path, second, same):
-    """built_twice (script/lib.sh) fails, saying where, where the build in
+    """built_twice (script/roots.sh) fails, saying where, where the build in
     the copy at another path makes other bytes."""
     checkout = scripts_checkout(tmp_path)
-    command = ('. script/lib.sh; build() { mkdir -p "$1/out"; '
+    command = ('. script/roots.sh; build() { mkdir -p "$1/out"; '
                f'if [ "$1" = "$PWD" ]; then echo same; else echo "{second}"; fi >"$1/out/file"; }}; '
                'built_twice test out/file build')
     result = subprocess.run(["bash", "-euo", "pipefail", "-c", command], cwd=checkout,
