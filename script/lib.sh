@@ -133,14 +133,15 @@ logged() {
 # NAME's row; a COLUMN:VARIABLE sets VARIABLE. Fails where it has no such
 # row; stops where the header has no such column.
 row() {
-  local columns fields spec i
+  local columns fields asked column i
   read -ra columns < <(sed -n 's/^# name /name /p' "cmake/$1")
   read -ra fields < <(awk -v name="$2" '!/^#/ && $1 == name' "cmake/$1")
   [ ${#fields[@]} -gt 0 ] || return 1
-  for spec in "${@:3}"; do
-    for i in "${!columns[@]}"; do [ "${columns[$i]}" != "${spec%%:*}" ] || break; done
-    [ "${columns[$i]}" = "${spec%%:*}" ] || { echo "cmake/$1 has no column ${spec%%:*}" >&2; exit 1; }
-    printf -v "${spec#*:}" '%s' "${fields[$i]}"
+  for asked in "${@:3}"; do
+    column=${asked%%:*}
+    for i in "${!columns[@]}"; do [ "${columns[$i]}" != "$column" ] || break; done
+    [ "${columns[$i]}" = "$column" ] || { echo "cmake/$1 has no column $column" >&2; exit 1; }
+    printf -v "${asked#*:}" '%s' "${fields[$i]}"
   done
 }
 

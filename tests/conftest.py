@@ -344,13 +344,7 @@ def log_dir(facts, tmp_path_factory):
 def asan_reports(log_dir):
     """A function that takes AddressSanitizer's reports out of the log
     directory, and returns them."""
-    def take():
-        text = ""
-        for file in sorted(log_dir.glob("asan.*")):
-            text += file.read_text(encoding="utf-8", errors="replace")
-            file.unlink()
-        return text
-    return take
+    return lambda: programs.take_reports(log_dir, "asan")
 
 
 @pytest.fixture

@@ -155,3 +155,13 @@ def the_librarys_known_fault(report):
     frames = [name for name in re.findall(r"#\d+ 0x[0-9a-f]+ in (\w+)", report)
               if not re.fullmatch(r"_*(interceptor_)?v?sprintf", name)]
     return frames[:1] == ["l_R"]
+
+
+def take_reports(directory, prefix):
+    """The reports that a tool wrote into the directory (PREFIX.PID), taken
+    out of it."""
+    text = ""
+    for file in sorted(directory.glob(f"{prefix}.*")):
+        text += file.read_text(encoding="utf-8", errors="replace")
+        file.unlink()
+    return text

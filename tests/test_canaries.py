@@ -6,17 +6,8 @@ import subprocess
 
 import pytest
 
-from programs import TIMEOUT
+from programs import TIMEOUT, take_reports
 from test_memcheck import memcheck
-
-
-def memcheck_reports(log_dir):
-    """memcheck's reports in the log directory, taken out of it."""
-    text = ""
-    for file in sorted(log_dir.glob("valgrind.*")):
-        text += file.read_text(encoding="utf-8", errors="replace")
-        file.unlink()
-    return text
 
 
 @pytest.mark.parametrize("canary, kind", [
@@ -39,5 +30,5 @@ def test_memcheck_reports_its_planted_leak(facts, emulator, log_dir):
         pytest.skip(facts["left_out"]["memcheck"])
     subprocess.run([*memcheck(facts, log_dir), *emulator, facts["canaries"]["leak"]],
                    capture_output=True, timeout=TIMEOUT, check=True)
-    report = memcheck_reports(log_dir)
+    report = take_reports(log_dir, "valgrind")
     assert "definitely lost" in report, f"memcheck no longer checks:\n{report}"
