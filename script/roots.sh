@@ -51,17 +51,30 @@ lintian_tags() {
   fi
 }
 
-# built_twice NAME FILE COMMAND...: the command, which builds FILE (a path in
-# the tree that it is given) in the checkout and again in a copy of it at
-# another path, /srv/again/NAME (in_root's; AGAIN_DIR/NAME where it is set);
-# the two must be the same bytes.
-built_twice() {
-  local again=${AGAIN_DIR:-/srv/again}/$1
-  export_tree "$again"
-  "${@:3}" "$PWD"
-  "${@:3}" "$again"
-  cmp "$2" "$again/$2"
-  echo "${2##*/}, the same bytes when built again at another path: $(sha256sum <"$2" | cut -d' ' -f1)"
+# reproduced DIR COMMAND FILE...: reprotest builds the FILEs (paths from DIR,
+# where they were built) again from a copy of DIR but build/, with COMMAND (a
+# shell command), varying all that it can vary here; they must be the same
+# bytes as DIR's, or diffoscope shows what differs. What it says, after its
+# first line, starts "reprotest: ", for the log's readers. Every variation but
+# user_group ("sudo -h localhost", which Debian 12's sudo refuses), and but
+# those that a container or chroot may not allow: the file order (disorderfs,
+# in FUSE), the host and domain names (a user namespace).
+reproduced() {
+  local dir=$1 command=$2 work vary=-user_group
+  need reprotest diffoscope-minimal faketime disorderfs locales-all
+  [ -c /dev/fuse ] || { echo "reprotest: no /dev/fuse here: the order of files is not varied"
+    vary+=,-fileordering; }
+  can_unshare || { echo "reprotest: no user namespace can be made here: the host and domain" \
+    "names are not varied"; vary+=,-domain_host; }
+  work=$(mktemp -d)
+  # The files as reprotest lays out a build's: from its copy of DIR, source-root.
+  mkdir -p "$work/control/source-root"
+  (cd "$dir" && export_tree "$work/source" && cp --parents -a -t "$work/control/source-root" "${@:3}")
+  echo "==> reprotest --vary=$vary: ${*:3}"
+  logged "$work/reprotest.log" reprotest --vary="$vary" --min-cpus=2 --control-build="$work/control" \
+    -s "$work/source" "$command" "${*:3}" -- null || { local status=$?; rm -rf "$work"; return "$status"; }
+  sed -n '/^No differences in/,$s/^/reprotest: /p' "$work/reprotest.log"
+  rm -rf "$work"
 }
 
 # source_commit: the commit that the checkout's files are, with "+changes"

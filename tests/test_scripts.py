@@ -299,22 +299,27 @@ def test_an_sbuild_fails_unless_the_archive_cannot_build_it(sbuild_ends, status,
         assert (words in report) == (words == said), report
 
 
-@pytest.mark.parametrize("second, same", [("same", True), ("$1", False)],
-                         ids=["the same bytes", "a second build that differs"])
-def test_what_is_built_twice_must_be_the_same_bytes(tmp_path, second, same):
-    """built_twice (script/roots.sh) fails, saying where, where the build in
-    the copy at another path makes other bytes."""
+@pytest.mark.parametrize("build, same", [
+    ("echo same", True),
+    ("echo \"$PWD\"", False),      # the build's path, which reprotest varies
+    ("date +%s%N", False),           # the clock
+    ("date +%z", False),             # the time zone
+], ids=["the same bytes", "the path", "the clock", "the zone"])
+def test_what_reprotest_builds_again_must_be_the_same_bytes(tmp_path, build, same):
+    """reproduced (script/roots.sh) passes only where reprotest's build,
+    varied, makes the bytes of the one before it, and shows what differs."""
+    if not all(shutil.which(tool) for tool in ("reprotest", "diffoscope", "faketime", "disorderfs")):
+        pytest.skip("no reprotest, diffoscope, faketime or disorderfs: script/setup installs them")
     checkout = scripts_checkout(tmp_path)
-    command = ('. script/roots.sh; build() { mkdir -p "$1/out"; '
-               f'if [ "$1" = "$PWD" ]; then echo same; else echo "{second}"; fi >"$1/out/file"; }}; '
-               'built_twice test out/file build')
+    # Nothing installed: those that reprotest varies with are there.
+    command = (f'. script/roots.sh; need() {{ :; }}; mkdir out; {build} >out/file; '
+               f'reproduced . \'{build} >out/file\' out/file')
     result = subprocess.run(["bash", "-euo", "pipefail", "-c", command], cwd=checkout,
-                            env={**os.environ, "AGAIN_DIR": str(tmp_path / "again")},
                             stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                            timeout=30, check=False)
-    assert (result.returncode == 0) == same, result.stderr
-    assert ("the same bytes when built again" in result.stdout) == same
-    assert ("differ" in result.stdout + result.stderr) != same
+                            timeout=120, check=False)
+    assert (result.returncode == 0) == same, result.stdout + result.stderr
+    assert ("reprotest: No differences in ./out/file" in result.stdout) == same, result.stdout
+    assert ("+++ " in result.stdout) != same, result.stdout  # diffoscope's report
 
 
 @pytest.mark.parametrize("apt_cache, found", [
