@@ -58,7 +58,8 @@ lintian_tags() {
 # first line, starts "reprotest: ", for the log's readers. Every variation but
 # user_group ("sudo -h localhost", which Debian 12's sudo refuses), and but
 # those that a container or chroot may not allow: the file order (disorderfs,
-# in FUSE), the host and domain names (a user namespace).
+# in FUSE), the host and domain names (a user namespace, which the kernel
+# makes in no chroot, as in_root's and sbuild's roots are).
 reproduced() {
   local dir=$1 command=$2 work vary=-user_group
   need reprotest diffoscope-minimal faketime disorderfs locales-all
@@ -99,16 +100,6 @@ export_tree() {
   if [ -n "${IN_ROOT-}" ]; then tar --exclude=./build -cf - . | tar -xf - -C "$1"; return; fi
   git -c safe.directory="$PWD" ls-files -z --cached --others --exclude-standard |
     xargs -0 tar -cf - | tar -xf - -C "$1"
-}
-
-# debian_mirror: the Debian mirror that this machine's apt sources name.
-debian_mirror() {
-  local mirror
-  # shellcheck disable=SC2016  # apt's field, not the shell's
-  mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Label: Debian' 'Identifier: Packages' |
-    sort -u | head -n 1)
-  [ -n "$mirror" ] || { echo "no Debian mirror in apt's sources" >&2; return 1; }
-  echo "$mirror"
 }
 
 # mkroot VARIANT SUITE TARGET [MMDEBSTRAP-OPTION...]: into TARGET, a clean
@@ -168,7 +159,8 @@ release_root() {
 # there copied to OUT here (emptied first), with OUT/root: SUITE, then the
 # root's packages and their versions once it has run. Its output in OUT.log.
 # The root of the user namespace, which is none of this user's ids, reads
-# and writes nothing of this user's: mmdebstrap copies in and out.
+# and writes nothing of this user's: mmdebstrap copies in and out. FUSE's
+# device, where this machine has one, is there for reprotest's file order.
 in_root() {
   local suite=$1 out=$2 command=$3 copy
   user_namespace "no root of $suite can be made"
@@ -186,6 +178,7 @@ in_root() {
     --setup-hook='mmtarfilter --path-exclude="/dev/*" <"$1/srv/buildd.tar" | tar -C "$1" -x' \
     --setup-hook='rm "$1/srv/buildd.tar"' \
     --customize-hook="copy-in $copy/valorpi /srv" --customize-hook='chroot "$1" chown -R 0:0 /srv' \
+    --customize-hook='[ ! -c /dev/fuse ] || { touch "$1/dev/fuse" && mount --bind /dev/fuse "$1/dev/fuse"; }' \
     --customize-hook="$apt update && $apt upgrade" \
     --customize-hook="chroot \"\$1\" env IN_ROOT=$suite sh -ec 'cd /srv/valorpi && $command'" \
     --customize-hook="chroot \"\$1\" sh -c '$list >/srv/valorpi/$out/root'" \
