@@ -206,6 +206,16 @@ libf2c_root() {
   echo "$3" >"$1/root/version"
 }
 
+# debian_mirror: the Debian mirror that this machine's apt sources name.
+debian_mirror() {
+  local mirror
+  # shellcheck disable=SC2016  # apt's field, not the shell's
+  mirror=$(apt-get indextargets --format '$(REPO_URI)' 'Label: Debian' 'Identifier: Packages' |
+    sort -u | head -n 1)
+  [ -n "$mirror" ] || { echo "no Debian mirror in apt's sources" >&2; return 1; }
+  echo "$mirror"
+}
+
 # can_unshare: whether this user can make a user namespace here.
 can_unshare() { unshare --user --map-root-user true 2>/dev/null; }
 
