@@ -184,12 +184,14 @@ libf2c_version() {
 }
 
 # libf2c_source DIR: after libf2c_version DIR, the source package fetched and
-# unpacked, unchanged, into DIR/source/libf2c2.
+# unpacked, unchanged, into DIR/source/libf2c2. Unpacked without a preloaded
+# libfaketime (reprotest's time variation), under which dpkg-source cannot
+# set the times of the files that it patches ("Invalid argument").
 libf2c_source() {
   rm -rf "$1/source" && mkdir -p "$1/source"
   (cd "$1/source" && apt-get "${apt_state[@]}" source --download-only libf2c2 >/dev/null)
   rm -rf "$1/apt"
-  logged "$1/unpack.log" dpkg-source -x "$1/source/libf2c2_$version.dsc" "$1/source/libf2c2"
+  logged "$1/unpack.log" env -u LD_PRELOAD dpkg-source -x "$1/source/libf2c2_$version.dsc" "$1/source/libf2c2"
 }
 
 # libf2c_root DIR AR BUILT: the objects built in DIR/source/libf2c2 archived
@@ -200,7 +202,9 @@ libf2c_root() {
   local src=$1/source/libf2c2
   rm -rf "$1/root"
   mkdir -p "$1/root/include" "$1/root/lib" "$1/root/share/doc/libf2c2-dev"
-  "$2" rcs "$1/root/lib/libf2c.a" "$src"/*.o
+  # The members in one order, the C locale's, whatever the user's: the link
+  # takes them in it.
+  (LC_ALL=C && "$2" rcs "$1/root/lib/libf2c.a" "$src"/*.o)
   cp "$src/f2c.h" "$1/root/include/"
   cp "$src/debian/copyright" "$1/root/share/doc/libf2c2-dev/"
   echo "$3" >"$1/root/version"

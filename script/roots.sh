@@ -72,7 +72,7 @@ reproduced() {
   mkdir -p "$work/control/source-root"
   (cd "$dir" && export_tree "$work/source" && cp --parents -a -t "$work/control/source-root" "${@:3}")
   echo "==> reprotest --vary=$vary: ${*:3}"
-  logged "$work/reprotest.log" reprotest --vary="$vary" --min-cpus=2 --control-build="$work/control" \
+  logged "$work/reprotest.log" reprotest --verbosity=1 --vary="$vary" --min-cpus=2 --control-build="$work/control" \
     -s "$work/source" "$command" "${*:3}" -- null || { local status=$?; rm -rf "$work"; return "$status"; }
   sed -n '/^No differences in/,$s/^/reprotest: /p' "$work/reprotest.log"
   rm -rf "$work"
