@@ -220,6 +220,42 @@ debian_mirror() {
   echo "$mirror"
 }
 
+# unpack ARCH PACKAGE...: Debian's packages for ARCH, with what they depend
+# on, extracted by mmdebstrap's extract variant, chrootless (no root, no user
+# namespace, no dpkg of this machine's), into build/debian/ARCH/root, which
+# is kept until removed or they change. From this machine's apt sources; but
+# the security archive may list a build for ARCH that it does not serve yet:
+# then from the release's own archive.
+unpack() {
+  local arch=$1 dir=build/debian/$1 file sources=()
+  shift
+  [ "$(cat "$dir/unpacked" 2>/dev/null)" != "$*" ] || return 0
+  need mmdebstrap
+  echo "==> Unpacking Debian's $* for $arch into $dir/root"
+  rm -rf "$dir" && mkdir -p "$dir"
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ ! -s "$file" ] || sources+=("$file")
+  done
+  if ! extract "$arch" "$dir" "$*" "${sources[@]}"; then
+    rm -rf "$dir/root"
+    if ! extract "$arch" "$dir" "$*" "$(debian_mirror)"; then
+      not_served "$dir/extract.log"
+      cat "$dir/extract.log" >&2
+      exit 1
+    fi
+  fi
+  echo "$*" >"$dir/unpacked"
+}
+
+# extract ARCH DIR PACKAGES MIRROR...: mmdebstrap's extract of the PACKAGES
+# (a list) for ARCH into DIR/root, from the MIRRORs, its report in
+# DIR/extract.log.
+extract() {
+  mmdebstrap --quiet --variant=extract --mode=chrootless --architectures="$1" \
+    --include="${3// /,}" --aptopt='Acquire::Check-Valid-Until "false"' \
+    "$codename" "$2/root" "${@:4}" 2>"$2/extract.log"
+}
+
 # can_unshare: whether this user can make a user namespace here.
 can_unshare() { unshare --user --map-root-user true 2>/dev/null; }
 

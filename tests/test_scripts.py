@@ -322,6 +322,42 @@ def test_what_reprotest_builds_again_must_be_the_same_bytes(tmp_path, build, sam
     assert ("+++ " in result.stdout) != same, result.stdout  # diffoscope's report
 
 
+@pytest.mark.parametrize("first, second, ends, tries, said", [
+    ("", None, 0, 1, None),                       # from this machine's sources
+    (NOT_SERVED, "", 0, 2, None),                 # then from the release's own archive
+    (NOT_SERVED, NOT_SERVED, 3, 2, "does not serve"),  # the archive's fault: not here
+    ("E: Unable to locate package libf2c2\n", "E: Unable to locate package libf2c2\n", 1, 2,
+     None),
+], ids=["extracted", "security archive behind", "not served", "failed"])
+def test_another_architectures_packages_come_from_the_release_where_security_lacks_them(
+        tmp_path, first, second, ends, tries, said):
+    """unpack (script/lib.sh) extracts with mmdebstrap from this machine's
+    sources, and again from the release's own archive where that fails; it
+    fails unless that gives them, and cannot where the archive does not
+    serve what it lists."""
+    checkout = scripts_checkout(tmp_path)
+    tries_file = tmp_path / "tries"
+    # Each call: its mirrors recorded a line each, then the report of its turn.
+    mmdebstrap = (f'echo "$*" >>{tries_file}\n'
+                  f'[ "$(wc -l <{tries_file})" -eq 1 ] && report="$FIRST" || report="$SECOND"\n'
+                  'printf "%s" "$report" >&2\n[ -z "$report" ]')
+    env = stubs(tmp_path / "bin", {**READY, "mmdebstrap": mmdebstrap})
+    env.update(FIRST=first, SECOND=second or "")
+    result = subprocess.run(["bash", "-euo", "pipefail", "-c",
+                             ". script/lib.sh; unpack arm64 libf2c2-dev libc6"],
+                            cwd=checkout, env=env, stdin=subprocess.DEVNULL,
+                            capture_output=True, text=True, timeout=30, check=False)
+    assert result.returncode == ends, result.stderr
+    calls = tries_file.read_text().splitlines()
+    assert len(calls) == tries, calls
+    assert all("--variant=extract --mode=chrootless --architectures=arm64" in call
+               and "--include=libf2c2-dev,libc6" in call for call in calls), calls
+    if tries == 2:
+        assert calls[1].endswith(" http://deb.debian.org/debian/"), calls
+    assert ((checkout / "build/debian/arm64/unpacked").exists()) == (ends == 0)
+    assert ("does not serve" in result.stderr) == (said is not None), result.stderr
+
+
 @pytest.mark.parametrize("apt_cache, found", [
     # apt-cache writes a record a few lines at a time, on after its Version.
     ("echo 'Package: wine'; echo 'Version: 8.0'; sleep 0.2; echo 'Description: x'", True),
