@@ -59,7 +59,7 @@ lintian_tags() {
 # user_group ("sudo -h localhost", which Debian 12's sudo refuses), and but
 # those that a container or chroot may not allow: the file order (disorderfs,
 # in FUSE), the host and domain names (a user namespace, which the kernel
-# makes in no chroot, as in_root's and sbuild's roots are).
+# makes in no chroot, as sbuild's is).
 reproduced() {
   local dir=$1 command=$2 work vary=-user_group
   need reprotest diffoscope-minimal faketime disorderfs locales-all
@@ -160,7 +160,10 @@ release_root() {
 # root's packages and their versions once it has run. Its output in OUT.log.
 # The root of the user namespace, which is none of this user's ids, reads
 # and writes nothing of this user's: mmdebstrap copies in and out. FUSE's
-# device, where this machine has one, is there for reprotest's file order.
+# device, where this machine has one, is there for reprotest's file order;
+# the command runs in the root made its mount namespace's own (pivot_root,
+# with mount installed for its umount), not a chroot, in which the kernel
+# makes no user namespace, where reprotest varies the host name.
 in_root() {
   local suite=$1 out=$2 command=$3 copy
   user_namespace "no root of $suite can be made"
@@ -170,7 +173,9 @@ in_root() {
   export_tree "$copy/valorpi"
   # shellcheck disable=SC2016  # expanded by the hooks' shell
   local apt='chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get -y -q --no-install-recommends' \
-    list='{ echo '"$suite"'; dpkg-query -W -f="\${Package} \${Version} \${Architecture}\n"; }'
+    list='{ echo '"$suite"'; dpkg-query -W -f="\${Package} \${Version} \${Architecture}\n"; }' \
+    enter='unshare --mount --propagation private sh -ec '\''mount --rbind "$1" "$1" && cd "$1" &&
+      pivot_root . mnt && cd / && umount -l /mnt && shift && exec "$@"'\'' enter "$1"'
   echo "==> In a clean root of $suite: $command (log: $out.log)"
   # shellcheck disable=SC2016  # expanded by the hooks' shell
   logged "$out.log" mmdebstrap --quiet --mode=unshare --variant=custom --skip=update --format=null \
@@ -179,8 +184,8 @@ in_root() {
     --setup-hook='rm "$1/srv/buildd.tar"' \
     --customize-hook="copy-in $copy/valorpi /srv" --customize-hook='chroot "$1" chown -R 0:0 /srv' \
     --customize-hook='[ ! -c /dev/fuse ] || { touch "$1/dev/fuse" && mount --bind /dev/fuse "$1/dev/fuse"; }' \
-    --customize-hook="$apt update && $apt upgrade" \
-    --customize-hook="chroot \"\$1\" env IN_ROOT=$suite sh -ec 'cd /srv/valorpi && $command'" \
+    --customize-hook="$apt update && $apt upgrade && $apt install mount" \
+    --customize-hook="$enter env IN_ROOT=$suite sh -ec 'cd /srv/valorpi && $command'" \
     --customize-hook="chroot \"\$1\" sh -c '$list >/srv/valorpi/$out/root'" \
     --customize-hook="copy-out /srv/valorpi/$out $PWD/$(dirname "$out")" \
     "$suite" /dev/null || { local status=$?; rm -rf "$copy"; return "$status"; }
