@@ -167,6 +167,8 @@ release_root() {
 in_root() {
   local suite=$1 out=$2 command=$3 copy
   user_namespace "no root of $suite can be made"
+  # pivot_root: util-linux's, or from Debian 14 on util-linux-extra's.
+  PATH=$PATH:/usr/sbin:/sbin command -v pivot_root >/dev/null || need util-linux-extra
   release_root "$suite"
   rm -rf "$out" && mkdir -p "$out"
   copy=$(mktemp -d "$PWD/build/in-root.XXXXXX")
@@ -175,7 +177,7 @@ in_root() {
   local apt='chroot "$1" env DEBIAN_FRONTEND=noninteractive apt-get -y -q --no-install-recommends' \
     list='{ echo '"$suite"'; dpkg-query -W -f="\${Package} \${Version} \${Architecture}\n"; }' \
     enter='unshare --mount --propagation private sh -ec '\''mount --rbind "$1" "$1" && cd "$1" &&
-      pivot_root . mnt && cd / && umount -l /mnt && shift && exec "$@"'\'' enter "$1"'
+      PATH=$PATH:/usr/sbin:/sbin pivot_root . mnt && cd / && umount -l /mnt && shift && exec "$@"'\'' enter "$1"'
   echo "==> In a clean root of $suite: $command (log: $out.log)"
   # shellcheck disable=SC2016  # expanded by the hooks' shell
   logged "$out.log" mmdebstrap --quiet --mode=unshare --variant=custom --skip=update --format=null \
