@@ -230,7 +230,7 @@ unpack() {
   local arch=$1 dir=build/debian/$1 file sources=()
   shift
   [ "$(cat "$dir/unpacked" 2>/dev/null)" != "$*" ] || return 0
-  need mmdebstrap
+  need mmdebstrap fakeroot
   echo "==> Unpacking Debian's $* for $arch into $dir/root"
   rm -rf "$dir" && mkdir -p "$dir"
   for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
@@ -249,9 +249,12 @@ unpack() {
 
 # extract ARCH DIR PACKAGES MIRROR...: mmdebstrap's extract of the PACKAGES
 # (a list) for ARCH into DIR/root, from the MIRRORs, its report in
-# DIR/extract.log.
+# DIR/extract.log. Root runs it under fakeroot, as a newer mmdebstrap asks
+# of root outside a chroot.
 extract() {
-  mmdebstrap --quiet --variant=extract --mode=chrootless --architectures="$1" \
+  local fake=()
+  [ "$(id -u)" -ne 0 ] || fake=(fakeroot)
+  "${fake[@]}" mmdebstrap --quiet --variant=extract --mode=chrootless --architectures="$1" \
     --include="${3// /,}" --aptopt='Acquire::Check-Valid-Until "false"' \
     "$codename" "$2/root" "${@:4}" 2>"$2/extract.log"
 }
