@@ -341,7 +341,7 @@ def test_another_architectures_packages_come_from_the_release_where_security_lac
     mmdebstrap = (f'echo "$*" >>{tries_file}\n'
                   f'[ "$(wc -l <{tries_file})" -eq 1 ] && report="$FIRST" || report="$SECOND"\n'
                   'printf "%s" "$report" >&2\n[ -z "$report" ]')
-    env = stubs(tmp_path / "bin", {**READY, "mmdebstrap": mmdebstrap})
+    env = stubs(tmp_path / "bin", {**READY, "mmdebstrap": mmdebstrap, "fakeroot": 'exec "$@"'})
     env.update(FIRST=first, SECOND=second or "")
     result = subprocess.run(["bash", "-euo", "pipefail", "-c",
                              ". script/lib.sh; unpack arm64 libf2c2-dev libc6"],
