@@ -249,12 +249,13 @@ unpack() {
 
 # extract ARCH DIR PACKAGES MIRROR...: mmdebstrap's extract of the PACKAGES
 # (a list) for ARCH into DIR/root, from the MIRRORs, its report in
-# DIR/extract.log. Root runs it under fakeroot, as a newer mmdebstrap asks
+# DIR/extract.log, apt's whole (not --quiet, which keeps back the 404s that
+# not_served reads). Root runs it under fakeroot, as a newer mmdebstrap asks
 # of root outside a chroot.
 extract() {
   local fake=()
   [ "$(id -u)" -ne 0 ] || fake=(fakeroot)
-  "${fake[@]}" mmdebstrap --quiet --variant=extract --mode=chrootless --architectures="$1" \
+  "${fake[@]}" mmdebstrap --variant=extract --mode=chrootless --architectures="$1" \
     --include="${3// /,}" --aptopt='Acquire::Check-Valid-Until "false"' \
     "$codename" "$2/root" "${@:4}" 2>"$2/extract.log"
 }
