@@ -54,8 +54,9 @@ lintian_tags() {
 # reproduced DIR COMMAND FILE...: reprotest builds the FILEs (paths from DIR,
 # where they were built) again from a copy of DIR but build/, with COMMAND (a
 # shell command), varying all that it can vary here; they must be the same
-# bytes as DIR's, or diffoscope shows what differs. What it says, after its
-# first line, starts "reprotest: ", for the log's readers. Every variation but
+# bytes as DIR's, or diffoscope shows what differs. Each line it says starts
+# "reprotest" (or "==> reprotest"), for the callers that show its lines from
+# their logs. Every variation but
 # user_group ("sudo -h localhost", which Debian 12's sudo refuses), and but
 # those that a container or chroot may not allow: the file order (disorderfs,
 # in FUSE), the host and domain names (a user namespace, which the kernel
