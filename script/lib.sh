@@ -86,16 +86,6 @@ in_archive() {
   apt-cache show --no-all-versions "$1" 2>/dev/null | grep '^Version:' >/dev/null
 }
 
-# own_apt DIR [APT-OPTION...]: sets apt_state to apt-get's options for a
-# state of its own in DIR (this machine's sources, nothing installed), updated.
-own_apt() {
-  mkdir -p "$1/lists/partial" "$1/archives/partial"
-  touch "$1/status"
-  apt_state=(-q -o "Dir::State=$PWD/$1" -o "Dir::State::status=$PWD/$1/status" -o "Dir::Cache=$PWD/$1"
-    -o "APT::Sandbox::User=$(id -un)" -o Debug::NoLocking=true "${@:2}")
-  apt-get "${apt_state[@]}" update >/dev/null
-}
-
 # build_depends: install what debian/control asks to build and test; to
 # build alone where DEB_BUILD_PROFILES is nocheck.
 build_depends() {
@@ -165,50 +155,6 @@ windows_targets() { names windows.txt; }
 # for ARCH: its row's, or for this machine's, which is no row, the oldest.
 # shellcheck disable=SC2034  # for the scripts
 made_in() { architecture "$1" || made_in=${releases[0]}; }
-
-# libf2c_version DIR: sets version to that of this release's source package
-# of libf2c2, found with an apt state of its own in DIR/apt (this machine's
-# sources, each entry for packages also one for sources).
-libf2c_version() {
-  local file
-  rm -rf "$1/apt"
-  mkdir -p "$1/apt/sources"
-  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ -e "$file" ] || continue
-    sed -E 's/^Types: deb$/Types: deb-src/; s/^deb /deb-src /' "$file" >"$1/apt/sources/$(basename "$file")"
-  done
-  own_apt "$1/apt" -o Dir::Etc::sourcelist=/dev/null -o "Dir::Etc::sourceparts=$PWD/$1/apt/sources"
-  version=$(apt-get "${apt_state[@]}" source --print-uris libf2c2 |
-    sed -n "s/^'[^']*' libf2c2_\([^ ]*\)\.dsc .*/\1/p")
-  [ -n "$version" ] || { echo "${0#./}: the archive has no source of libf2c2" >&2; return 1; }
-}
-
-# libf2c_source DIR: after libf2c_version DIR, the source package fetched and
-# unpacked, unchanged, into DIR/source/libf2c2. Unpacked without a preloaded
-# libfaketime (reprotest's time variation), under which dpkg-source cannot
-# set the times of the files that it patches ("Invalid argument").
-libf2c_source() {
-  rm -rf "$1/source" && mkdir -p "$1/source"
-  (cd "$1/source" && apt-get "${apt_state[@]}" source --download-only libf2c2 >/dev/null)
-  rm -rf "$1/apt"
-  logged "$1/unpack.log" env -u LD_PRELOAD dpkg-source -x "$1/source/libf2c2_$version.dsc" "$1/source/libf2c2"
-}
-
-# libf2c_root DIR AR BUILT: the objects built in DIR/source/libf2c2 archived
-# with AR into DIR/root laid out as Debian's libf2c2-dev is (include/f2c.h,
-# lib/libf2c.a, share/doc/libf2c2-dev/copyright), with BUILT (its version and
-# configuration) in DIR/root/version, by which a build is kept.
-libf2c_root() {
-  local src=$1/source/libf2c2
-  rm -rf "$1/root"
-  mkdir -p "$1/root/include" "$1/root/lib" "$1/root/share/doc/libf2c2-dev"
-  # The members in one order, the C locale's, whatever the user's: the link
-  # takes them in it.
-  (LC_ALL=C && "$2" rcs "$1/root/lib/libf2c.a" "$src"/*.o)
-  cp "$src/f2c.h" "$1/root/include/"
-  cp "$src/debian/copyright" "$1/root/share/doc/libf2c2-dev/"
-  echo "$3" >"$1/root/version"
-}
 
 # debian_mirror: the Debian mirror that this machine's apt sources name.
 debian_mirror() {

@@ -65,7 +65,7 @@ def test_only_windows_own_libraries_are_loaded(executable, runtime):
 
 
 def test_the_digits_are_the_programs_own(facts, executable, runtime):
-    # mingw-w64's printf (__USE_MINGW_ANSI_STDIO, with which script/windows/libf2c
+    # mingw-w64's printf (__USE_MINGW_ANSI_STDIO, with which script/libf2c
     # builds libf2c) is linked in: nothing that makes digits comes from the runtime.
     # A zip's programs are stripped: their symbols are those of the build's.
     name, libraries = runtime

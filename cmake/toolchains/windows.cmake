@@ -1,7 +1,7 @@
 # The toolchain for one of the Windows targets of cmake/windows.txt:
 # WINDOWS_TARGET, its name there, which the preset of that name sets.
 # Debian's mingw-w64 cross compiler, and libf2c built for it from Debian's
-# source, which script/setup NAME makes (script/windows/libf2c) with the
+# source, which script/setup NAME makes (script/libf2c) with the
 # command that runs the programs here, under wine. The programs are linked
 # statically: they load nothing but Windows' own libraries.
 
