@@ -156,6 +156,14 @@ windows_targets() { names windows.txt; }
 # shellcheck disable=SC2034  # for the scripts
 made_in() { architecture "$1" || made_in=${releases[0]}; }
 
+# apt_sources: this machine's apt source files that hold anything, a line each.
+apt_sources() {
+  local file
+  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
+    [ ! -s "$file" ] || echo "$file"
+  done
+}
+
 # debian_mirror: the Debian mirror that this machine's apt sources name.
 debian_mirror() {
   local mirror
@@ -173,15 +181,13 @@ debian_mirror() {
 # the security archive may list a build for ARCH that it does not serve yet:
 # then from the release's own archive.
 unpack() {
-  local arch=$1 dir=build/debian/$1 file sources=()
+  local arch=$1 dir=build/debian/$1 sources
   shift
   [ "$(cat "$dir/unpacked" 2>/dev/null)" != "$*" ] || return 0
   need mmdebstrap fakeroot
   echo "==> Unpacking Debian's $* for $arch into $dir/root"
   rm -rf "$dir" && mkdir -p "$dir"
-  for file in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    [ ! -s "$file" ] || sources+=("$file")
-  done
+  mapfile -t sources < <(apt_sources)
   if ! extract "$arch" "$dir" "$*" "${sources[@]}"; then
     rm -rf "$dir/root"
     if ! extract "$arch" "$dir" "$*" "$(debian_mirror)"; then
